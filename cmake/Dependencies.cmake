@@ -1,0 +1,24 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+
+add_library(tessivar_deps_core INTERFACE)
+target_link_libraries(tessivar_deps_core INTERFACE
+  nlohmann_json::nlohmann_json PkgConfig::BROTLI PkgConfig::SODIUM PkgConfig::CURL PkgConfig::IDN2
+  Threads::Threads)
+add_library(tessivar::deps_core ALIAS tessivar_deps_core)
+
+add_library(tessivar_deps_gtk INTERFACE)
+target_link_libraries(tessivar_deps_gtk INTERFACE PkgConfig::GTK PkgConfig::WEBKIT)
+add_library(tessivar::deps_gtk ALIAS tessivar_deps_gtk)
+
+find_package(GTest REQUIRED)
+if(TESSIVAR_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

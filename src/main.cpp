@@ -1,0 +1,3 @@
+#include "start_application.h"
+
+int main() { tessivar::start_application(); }

@@ -1,0 +1,75 @@
+// What a platform backend offers the portable core. One implementation per platform folder
+// (weft/linux: GTK + WebKitGTK; weft/testing: headless). Everything here is called on the main
+// thread unless it says otherwise.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "weft/config.h"
+#include "weft/result.h"
+
+namespace weft {
+struct Menu;
+struct MessageDialog;
+}  // namespace weft
+
+namespace weft::detail {
+
+// Where a page message came from, as the backend saw it.
+struct PageOrigin {
+  std::string window_label;
+  std::string webview_label;
+  std::string url;     // the top page's current address
+  bool local = false;  // the shell's own content (weft://localhost/)
+};
+
+// What the core hands the backend for a new window.
+struct WindowContent {
+  std::string url;                        // weft://localhost/index.html or an external address
+  std::vector<std::string> user_scripts;  // page API and facility scripts, in order
+  std::string content_security_policy;    // for the shell's own content; may be empty
+};
+
+class BackendHost {
+ public:
+  virtual ~BackendHost() = default;
+  // A message from a page's bridge; reply exactly once, on the main thread.
+  virtual void on_page_message(const PageOrigin& origin, std::string_view body,
+                               std::function<void(std::string reply_json)> reply) = 0;
+  virtual void on_menu_item(std::string_view id) = 0;
+  // The shell's own content for the custom scheme: decompressed bytes, or nothing.
+  virtual std::optional<std::vector<std::uint8_t>> own_content(std::string_view path,
+                                                               std::string* mime_type,
+                                                               std::string* csp) = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  virtual Status create_event_loop(BackendHost& host) = 0;
+  // Runs the loop; on_ready is called once when it is ready. Returns when the loop ends.
+  virtual void run(std::function<void()> on_ready) = 0;
+  virtual void quit() = 0;
+  // Thread-safe.
+  virtual void post_to_main_thread(std::function<void()> task) = 0;
+  virtual bool is_main_thread() const = 0;
+
+  virtual Status create_window(const WindowSettings& settings, const WindowContent& content) = 0;
+  virtual Status eval(std::string_view webview_label, std::string script) = 0;
+  virtual std::optional<std::string> webview_url(std::string_view webview_label) const = 0;
+  virtual Status show_window(std::string_view label) = 0;
+  virtual Status unminimize_window(std::string_view label) = 0;
+  virtual Status focus_window(std::string_view label) = 0;
+
+  virtual Status set_window_menu(std::string_view window_label, const Menu& menu) = 0;
+  // Blocks until answered; true for the first button.
+  virtual bool show_message_dialog(const MessageDialog& dialog) = 0;
+  virtual Status open_with_default_handler(std::string_view address) = 0;
+};
+
+}  // namespace weft::detail

@@ -1,0 +1,15 @@
+#include "weft/result.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace weft {
+
+void fatal(std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace weft
