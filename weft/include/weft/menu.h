@@ -1,0 +1,45 @@
+// Native menus as data: the shell builds the platform's menus from it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace weft {
+
+struct AboutMetadata {
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> short_version;
+  std::optional<std::vector<std::string>> authors;
+  std::optional<std::string> comments;
+  std::optional<std::string> copyright;
+  std::optional<std::string> license;
+  std::optional<std::string> website;
+  std::optional<std::string> website_label;
+  std::optional<std::string> credits;
+  std::optional<std::string> icon;
+};
+
+struct MenuItem {
+  enum class Kind { text, separator, quit, cut, copy, paste, select_all, about };
+  Kind kind = Kind::text;
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  std::optional<std::string> accelerator;
+  std::optional<AboutMetadata> about;
+};
+
+struct Submenu {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  std::vector<MenuItem> items;
+};
+
+struct Menu {
+  std::vector<Submenu> submenus;
+};
+
+}  // namespace weft
