@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "weft/result.h"
 
 namespace weft {
+struct GeneratedContext;
 struct Menu;
 struct MessageDialog;
 }  // namespace weft
@@ -41,11 +43,14 @@ class BackendHost {
   virtual void on_page_message(const PageOrigin& origin, std::string_view body,
                                std::function<void(std::string reply_json)> reply) = 0;
   virtual void on_menu_item(std::string_view id) = 0;
-  // The shell's own content for the custom scheme: decompressed bytes, or nothing.
-  virtual std::optional<std::vector<std::uint8_t>> own_content(std::string_view path,
-                                                               std::string* mime_type,
-                                                               std::string* csp) = 0;
+  // The context the application was built from (assets, policy, windows).
+  virtual const GeneratedContext& context() const = 0;
+  // The per-process key that only the top frame's bridge script may carry.
+  virtual const std::string& invoke_key() const = 0;
 };
+
+// The platform's backend, chosen at link time (weft_linux or weft_testing).
+std::unique_ptr<Backend> create_platform_backend();
 
 class Backend {
  public:
