@@ -49,8 +49,6 @@ class BackendHost {
   virtual const std::string& invoke_key() const = 0;
 };
 
-// The platform's backend, chosen at link time (weft_linux or weft_testing).
-std::unique_ptr<Backend> create_platform_backend();
 
 class Backend {
  public:
@@ -76,5 +74,8 @@ class Backend {
   virtual bool show_message_dialog(const MessageDialog& dialog) = 0;
   virtual Status open_with_default_handler(std::string_view address) = 0;
 };
+
+// The platform's backend, chosen at link time (weft_linux or weft_testing).
+std::unique_ptr<Backend> create_platform_backend();
 
 }  // namespace weft::detail
