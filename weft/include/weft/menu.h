@@ -42,4 +42,9 @@ struct Menu {
   std::vector<Submenu> submenus;
 };
 
+// What the About box shows: titled "About " and the name; one line per present field (name,
+// version, website), then an empty line and the notice.
+std::string about_dialog_title(const AboutMetadata& about);
+std::string about_dialog_text(const AboutMetadata& about);
+
 }  // namespace weft
