@@ -82,3 +82,61 @@ TEST(Url, PassesTheWebPlatformTestData) {
 }
 
 }  // namespace
+
+namespace {
+
+weft::Url parse(std::string_view input) { return weft::parse_url(input).expect("test URL"); }
+
+TEST(Url, DeepLinkOfANonSpecialScheme) {
+  const weft::Url url = parse("myapp://open/photo?id=1#top");
+  EXPECT_EQ(url.scheme(), "myapp");
+  EXPECT_FALSE(url.is_special());
+  EXPECT_TRUE(url.has_host());
+  EXPECT_FALSE(url.has_opaque_path());
+  EXPECT_EQ(url.hostname(), "open");
+  EXPECT_EQ(url.pathname(), "/photo");
+  EXPECT_EQ(url.search(), "?id=1");
+  EXPECT_EQ(url.origin(), "null");
+  EXPECT_EQ(url.href_without_fragment(), "myapp://open/photo?id=1");
+  EXPECT_EQ(url.path_segments(), (std::vector<std::string>{"photo"}));
+}
+
+TEST(Url, PortNumberLeavesOutTheSchemeDefault) {
+  EXPECT_EQ(parse("http://h:8080/").port_number(), 8080);
+  EXPECT_EQ(parse("https://h:443/").port_number(), std::nullopt);
+  EXPECT_EQ(parse("https://h:443/").href(), "https://h/");
+  EXPECT_EQ(parse("myapp://h:443/").port_number(), 443);
+  EXPECT_FALSE(weft::parse_url("http://h:65536/").ok());
+  EXPECT_FALSE(weft::parse_url("http://h:99999999999999999999/").ok());
+}
+
+TEST(Url, EmptyQueryAndFragmentDifferFromAbsentOnes) {
+  const weft::Url empty = parse("https://a/?#");
+  EXPECT_EQ(empty.query(), std::string());
+  EXPECT_EQ(empty.fragment(), std::string());
+  EXPECT_EQ(empty.search(), "");
+  EXPECT_EQ(empty.href(), "https://a/?#");
+  EXPECT_EQ(empty.href_without_fragment(), "https://a/?");
+  const weft::Url absent = parse("https://a/");
+  EXPECT_EQ(absent.query(), std::nullopt);
+  EXPECT_EQ(absent.fragment(), std::nullopt);
+}
+
+TEST(Url, InvalidUtf8BecomesReplacementCharacters) {
+  // A lone continuation byte, a truncated sequence, an overlong form and a surrogate.
+  EXPECT_EQ(parse("https://a/\x80\xE2\x82/\xC0\xAF\xED\xA0\x80?\xFF#\xF4\x90").href(),
+            "https://a/%EF%BF%BD%EF%BF%BD/%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"
+            "?%EF%BF%BD#%EF%BF%BD%EF%BF%BD");
+  EXPECT_FALSE(weft::parse_url("https://\xFF/").ok());
+  EXPECT_FALSE(weft::parse_url("https://%FF/").ok());
+}
+
+TEST(Url, BaseGivenAsText) {
+  EXPECT_EQ(weft::parse_url("../c?d", std::string_view("https://h/a/b/")).value().href(),
+            "https://h/a/c?d");
+  const weft::Result<weft::Url> bad_base = weft::parse_url("c", std::string_view("no scheme"));
+  ASSERT_FALSE(bad_base.ok());
+  EXPECT_NE(bad_base.error().message.find("base"), std::string::npos);
+}
+
+}  // namespace

@@ -117,7 +117,11 @@ class UrlParser {
     return pointer_ < input_.size() ? std::u32string_view(input_).substr(pointer_)
                                     : std::u32string_view();
   }
-  bool special() const { return find_special_scheme(url_.scheme_) != nullptr; }
+  bool special() const { return special_; }
+  void set_scheme(std::string scheme) {
+    url_.scheme_ = std::move(scheme);
+    special_ = find_special_scheme(url_.scheme_) != nullptr;
+  }
   bool is_slash(char32_t c) const { return c == '/' || (special() && c == '\\'); }
   void back_up() { --pointer_; }  // wraps to "before the start" on purpose; ++ follows
   void shorten_path();
@@ -133,6 +137,7 @@ class UrlParser {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
+  bool special_ = false;  // whether the scheme so far is a special one
   std::string failure_;
 };
 
@@ -181,7 +186,7 @@ bool UrlParser::step(char32_t c) {
       if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
         append_utf8(buffer_, ascii_lower(c));
       } else if (c == ':') {
-        url_.scheme_ = std::move(buffer_);
+        set_scheme(std::move(buffer_));
         buffer_.clear();
         if (url_.scheme_ == "file") {
           state_ = State::file;
@@ -206,7 +211,7 @@ bool UrlParser::step(char32_t c) {
     case State::no_scheme:
       if (!base_ || (base_->has_opaque_path() && c != '#')) return fail("missing scheme");
       if (base_->has_opaque_path()) {
-        url_.scheme_ = base_->scheme_;
+        set_scheme(base_->scheme_);
         url_.opaque_path_ = base_->opaque_path_;
         url_.query_ = base_->query_;
         url_.fragment_ = std::string();
@@ -237,7 +242,7 @@ bool UrlParser::step(char32_t c) {
       return true;
 
     case State::relative:
-      url_.scheme_ = base_->scheme_;
+      set_scheme(base_->scheme_);
       if (is_slash(c)) {
         state_ = State::relative_slash;
       } else {
@@ -356,7 +361,7 @@ bool UrlParser::step(char32_t c) {
       return true;
 
     case State::file:
-      url_.scheme_ = "file";
+      set_scheme("file");
       url_.host_ = std::string();
       if (c == '/' || c == '\\') {
         state_ = State::file_slash;
