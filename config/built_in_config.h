@@ -1,0 +1,41 @@
+// The application's built-in configuration: everything the shell is built from is compiled in.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+#include "weft/config.h"
+#include "weft/result.h"
+
+namespace tessivar {
+
+inline constexpr char product_name[] = "Tessivar";
+inline constexpr char product_version[] = "0.4.0";
+inline constexpr char product_identifier[] = "com.tessivar.desktop";
+inline constexpr char package_name[] = "tessivar-desktop";
+inline constexpr char package_authors[] = "Kestrelworks";
+inline constexpr char package_description[] = "Tessivar macOS shell";
+
+// The one window, "main", showing the start page.
+weft::WindowSettings main_window_settings();
+
+// The whole record: main window, content security policy, development address, asset and icon
+// paths, facility settings.
+weft::BuiltInConfig built_in_config();
+
+// Name, parsed version, authors, description and package name.
+weft::AppPackageInfo app_package_info();
+
+// Built-in data always parses; if it ever does not, the program cannot run, so this stops it
+// with the error and the place that asked.
+template <class T>
+T unwrap(weft::Result<T> result, std::source_location where = std::source_location::current()) {
+  if (!result.ok()) {
+    weft::fatal("called `Result::unwrap()` on an `Err` value: " + result.error().message + " at " +
+                where.file_name() + ":" + std::to_string(where.line()) + ":" +
+                std::to_string(where.column()));
+  }
+  return std::move(result).value();
+}
+
+}  // namespace tessivar
