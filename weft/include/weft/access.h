@@ -61,7 +61,6 @@ class ScopeValue {
   const std::string* as_text() const { return std::get_if<std::string>(&value_); }
   const List* as_list() const { return std::get_if<List>(&value_); }
   const Map* as_map() const { return std::get_if<Map>(&value_); }
-  Map* as_map() { return std::get_if<Map>(&value_); }
   // The field `key` of a map value; nothing for a missing key or a value that is no map.
   const ScopeValue* field(std::string_view key) const;
 
@@ -74,8 +73,8 @@ class ScopeValue {
 // A map value with one text field, the form of every built-in scope entry ({"path": "$HOME"}).
 ScopeValue make_scope_entry(std::string key, std::string text);
 
-// Into a map value; hands back the field's previous value. `target` must be of kind map.
-std::optional<ScopeValue> insert_scope_field(ScopeValue& target, std::string key, ScopeValue value);
+// Into the map of a map value; hands back the field's previous value.
+std::optional<ScopeValue> insert_scope_field(ScopeValue::Map& map, std::string key, ScopeValue value);
 
 // One named grant or refusal of commands.
 struct Permission {

@@ -25,7 +25,9 @@ class GlobPattern {
     char32_t last;
   };
   struct Token {
-    enum class Kind { literal, any_char, any_run, char_class } kind;
+    enum class Kind { literal, any_char, any_run, char_class };
+    explicit Token(Kind k) : kind(k) {}
+    Kind kind;
     char32_t literal = 0;
     bool negated = false;             // char_class only
     std::vector<CharRange> ranges;    // char_class only
@@ -37,7 +39,8 @@ class GlobPattern {
   std::vector<Token> tokens_;
 };
 
-// Fails on an unclosed `[`, an empty set or a reversed range.
+// Fails on an unclosed `[` or a reversed range (`[z-a]`). A `]` right after `[` or `[!` is a
+// member of the set.
 Result<GlobPattern> compile_glob_pattern(std::string_view text);
 
 }  // namespace weft
