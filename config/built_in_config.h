@@ -3,6 +3,7 @@
 
 #include <source_location>
 #include <string>
+#include <utility>
 
 #include "weft/config.h"
 #include "weft/result.h"
