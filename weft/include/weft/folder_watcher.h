@@ -12,36 +12,49 @@
 
 namespace weft {
 
-enum class ChangeKind { creation, removal, modification, rename_from, rename_to, other };
+// What happened to one path. Content, attribute and time changes are all modifications; a rename
+// reports the old name (rename_from) and the new name (rename_to) separately.
+enum class ChangeKind { creation, removal, modification, rename_from, rename_to };
 
 struct FolderChange {
   ChangeKind kind;
+  // The watched folder joined with the name the system reported; one path per change.
   std::vector<std::filesystem::path> paths;
 };
 struct WatcherError {
   std::string message;
   std::vector<std::filesystem::path> paths;
 };
-// One notification: an error of the watcher or a change.
+// One notification: an error of the watcher (a lost batch of changes, a folder that could not be
+// added to the watch) or a change.
 using FolderNotification = std::variant<WatcherError, FolderChange>;
-// Called on the watcher's own thread, never concurrently with itself.
+// Called on the watcher's own thread, never concurrently with itself. It must not call watch() of
+// its own watcher, which waits for that thread.
 using FolderChangeHandler = std::function<void(const FolderNotification&)>;
+
+// The message, then, when the error names paths, " about " and their list: `... about ["/x"]`.
+std::string describe(const WatcherError& error);
 
 class FolderWatcher {
  public:
+  // Starts the watcher's thread; it watches nothing until watch() is called.
   static Result<FolderWatcher> create(FolderChangeHandler handler);
-  FolderWatcher(FolderWatcher&&) noexcept;
+  FolderWatcher(FolderWatcher&&) noexcept = default;
   FolderWatcher& operator=(FolderWatcher&&) noexcept;
-  // Dropping the watcher queues a stop for its thread and wakes it; it does not wait.
+  // Dropping the watcher queues a stop for its thread and wakes it; it does not wait. The thread
+  // may still deliver changes it had already read.
   ~FolderWatcher();
 
-  // Returns once the thread watches the folder and every folder below it (or, for a file, that
-  // file alone).
+  // Returns once the thread watches the folder and every folder below it, including folders that
+  // are created or moved in later (or, for a file, that file's entry alone). A relative path, the
+  // empty one included, names a folder below the current working directory; reported paths are
+  // absolute.
   Status watch(const std::filesystem::path& path);
 
  private:
   struct Impl;
   explicit FolderWatcher(std::shared_ptr<Impl> impl);
+  void stop();
   std::shared_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,204 @@
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "inotify_tree.h"
+#include "os_error.h"
+#include "weft/folder_watcher.h"
+
+namespace weft {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WatchRequest {
+  fs::path path;
+  bool is_file;
+  std::promise<Status> reply;
+};
+
+// Absolute, without "." parts and trailing "/", so that reported paths read cleanly. ".." stays:
+// resolving it by text would be wrong below a link.
+Result<fs::path> absolute_watch_path(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = path.empty() ? fs::current_path(error) : fs::absolute(path, error);
+  if (error) return make_error(linux_services::describe_os_error(error.value()));
+  fs::path clean;
+  for (const fs::path& part : absolute) {
+    if (part != "." && !part.empty()) clean /= part;
+  }
+  return clean;
+}
+
+void drain(int fd) {
+  std::uint64_t count;
+  while (::read(fd, &count, sizeof count) > 0) {
+  }
+}
+
+}  // namespace
+
+// Shared by the handle and the thread: the thread keeps it alive for as long as it runs, so a
+// dropped handle never leaves it reading freed memory.
+struct FolderWatcher::Impl {
+  Impl(int inotify_fd, int wake_fd, FolderChangeHandler handler)
+      : inotify_fd(inotify_fd), wake_fd(wake_fd), handler(std::move(handler)) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    ::close(inotify_fd);
+    ::close(wake_fd);
+  }
+
+  void wake() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_fd, &one, sizeof one);
+  }
+
+  static void run(std::shared_ptr<Impl> self);
+  // Answers true when the thread should stop.
+  bool serve_requests(linux_services::InotifyTree& tree);
+  bool read_events(linux_services::InotifyTree& tree);
+
+  const int inotify_fd;
+  const int wake_fd;
+  const FolderChangeHandler handler;
+  std::atomic<bool> stop_requested{false};
+
+  std::mutex mutex;
+  // Both guarded by `mutex`.
+  std::deque<WatchRequest> requests;
+  bool accepting = true;
+};
+
+void FolderWatcher::Impl::run(std::shared_ptr<Impl> self) {
+  // The tree calls the one handler; a copy would split any state the handler keeps.
+  linux_services::InotifyTree tree(
+      self->inotify_fd, [&handler = self->handler](const FolderNotification& notification) {
+        handler(notification);
+      });
+  pollfd sources[2] = {{self->wake_fd, POLLIN, 0}, {self->inotify_fd, POLLIN, 0}};
+  bool stop = false;
+  while (!stop) {
+    if (::poll(sources, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      self->handler(WatcherError{"Watcher stopped: " + linux_services::describe_os_error(errno), {}});
+      break;
+    }
+    // Requests first: a stop should end the thread before it delivers more.
+    if (sources[0].revents) stop = self->serve_requests(tree);
+    if (!stop && sources[1].revents) stop = self->read_events(tree);
+  }
+  // Requests that arrive from now on are refused; those still queued are dropped unanswered, which
+  // their callers see as a broken reply.
+  std::lock_guard lock(self->mutex);
+  self->accepting = false;
+  self->requests.clear();
+}
+
+bool FolderWatcher::Impl::serve_requests(linux_services::InotifyTree& tree) {
+  drain(wake_fd);
+  for (;;) {
+    if (stop_requested) return true;
+    std::unique_lock lock(mutex);
+    if (requests.empty()) return false;
+    WatchRequest request = std::move(requests.front());
+    requests.pop_front();
+    lock.unlock();
+    request.reply.set_value(tree.add_root(request.path, request.is_file));
+  }
+}
+
+bool FolderWatcher::Impl::read_events(linux_services::InotifyTree& tree) {
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t length = ::read(inotify_fd, buffer, sizeof buffer);
+    if (length < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return false;
+      handler(WatcherError{"Watcher stopped: " + linux_services::describe_os_error(errno), {}});
+      return true;
+    }
+    for (ssize_t at = 0; at < length;) {
+      if (stop_requested) return true;
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      tree.handle(*event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+Result<FolderWatcher> FolderWatcher::create(FolderChangeHandler handler) {
+  const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd < 0) return make_error("Failed to create wakeup semaphore.");
+  const int inotify_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify_fd < 0) {
+    const int code = errno;
+    ::close(wake_fd);
+    return make_error("Error in watcher: I/O error: " + linux_services::describe_os_error(code));
+  }
+  auto impl = std::make_shared<Impl>(inotify_fd, wake_fd, std::move(handler));
+  try {
+    std::thread(&Impl::run, impl).detach();
+  } catch (const std::system_error& error) {
+    return make_error("Error in watcher: I/O error: " +
+                      linux_services::describe_os_error(error.code().value()));
+  }
+  return FolderWatcher(std::move(impl));
+}
+
+FolderWatcher::FolderWatcher(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+FolderWatcher& FolderWatcher::operator=(FolderWatcher&& other) noexcept {
+  if (this != &other) {
+    stop();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
+FolderWatcher::~FolderWatcher() { stop(); }
+
+void FolderWatcher::stop() {
+  if (!impl_) return;
+  impl_->stop_requested = true;
+  impl_->wake();
+  impl_.reset();
+}
+
+Status FolderWatcher::watch(const fs::path& path) {
+  Result<fs::path> absolute = absolute_watch_path(path);
+  if (!absolute) return absolute.error();
+  struct stat info {};
+  const bool exists = ::stat(absolute->c_str(), &info) == 0;
+  if (!exists || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
+    return make_error("Input watch path is neither a file nor a directory.");
+  }
+
+  std::future<Status> reply;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->accepting) return make_error("Error sending to internal channel");
+    WatchRequest request{std::move(*absolute), S_ISREG(info.st_mode), {}};
+    reply = request.reply.get_future();
+    impl_->requests.push_back(std::move(request));
+  }
+  impl_->wake();
+  try {
+    return reply.get();
+  } catch (const std::future_error&) {
+    return make_error("Error receiving from command channel");
+  }
+}
+
+}  // namespace weft
