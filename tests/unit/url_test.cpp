@@ -131,6 +131,14 @@ TEST(Url, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_FALSE(weft::parse_url("https://%FF/").ok());
 }
 
+TEST(Url, HostsThroughIdna) {
+  EXPECT_EQ(parse("https://\xC3\x91.com/").hostname(), "xn--ida.com");
+  EXPECT_EQ(parse("https://\xC3\xB1..com/").hostname(), "xn--ida..com");  // empty labels stay
+  EXPECT_EQ(parse("https://%3C%CC%B8/").hostname(), "xn--gdh");  // "<" and U+0338 compose
+  // A NUL inside a label that goes through IDNA must not cut the label short.
+  EXPECT_FALSE(weft::parse_url("https://a%00%C3%B1/").ok());
+}
+
 TEST(Url, BaseGivenAsText) {
   EXPECT_EQ(weft::parse_url("../c?d", std::string_view("https://h/a/b/")).value().href(),
             "https://h/a/c?d");

@@ -270,6 +270,9 @@ bool starts_with_ace_prefix(std::string_view label) {
 // IDNA for one label that is not plain ASCII, or that is an A-label to be checked:
 // nontransitional UTS #46 mapping, then conversion to its A-label.
 std::optional<std::string> label_to_ascii(std::string_view label) {
+  // The library reads a C string: a NUL would cut the label short. NUL is a forbidden domain
+  // code point that no mapping removes, so the label fails either way.
+  if (label.find('\0') != std::string_view::npos) return std::nullopt;
   char* output = nullptr;
   const std::string input(label);
   const int status = idn2_to_ascii_8z(input.c_str(), &output, IDN2_NONTRANSITIONAL);
