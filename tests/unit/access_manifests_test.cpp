@@ -181,7 +181,9 @@ TEST(AccessManifests, NamingRuleHoldsBarTheExceptions) {
       EXPECT_EQ(p.denied_commands, deny ? one : Names{});
       EXPECT_FALSE(p.allow_scope.has_value());
       const std::string partner = (allow ? "deny-" : "allow-") + identifier.substr(allow ? 6 : 5);
-      if (!find_exception(key, partner)) EXPECT_TRUE(m.permissions.count(partner)) << partner;
+      if (!find_exception(key, partner)) {
+        EXPECT_TRUE(m.permissions.count(partner)) << partner;
+      }
     }
   }
   EXPECT_EQ(exceptions_seen, std::size(exceptions));
@@ -264,9 +266,10 @@ TEST(AccessManifests, OpenerDefaultUrlsCarryTheFourUrlScopes) {
   // The only permissions with scope entries are the opener's and fs's scope-* ones.
   for (const auto& [key, m] : table().manifests)
     for (const auto& [identifier, p] : m.permissions)
-      if (p.allow_scope)
+      if (p.allow_scope) {
         EXPECT_TRUE(identifier == "allow-default-urls" || identifier.rfind("scope-", 0) == 0)
             << key << " " << identifier;
+      }
 }
 
 TEST(AccessManifests, FsGroupingPermissions) {

@@ -112,10 +112,11 @@ bool UrlPattern::matches(const Url& url) const {
   const std::string_view query = url.query() ? std::string_view(*url.query()) : std::string_view();
   const std::string_view fragment =
       url.fragment() ? std::string_view(*url.fragment()) : std::string_view();
+  // Cheapest first: the host and the path are copied out of the URL to be read.
   return protocol_.matches(url.scheme()) && username_.matches(url.username()) &&
-         password_.matches(url.password()) && hostname_matches(url.hostname()) &&
-         port_.matches(url.port()) && (pathname_.is_wildcard_only() || pathname_.matches(url.pathname())) &&
-         search_.matches(query) && hash_.matches(fragment);
+         password_.matches(url.password()) && port_.matches(url.port()) &&
+         search_.matches(query) && hash_.matches(fragment) && hostname_matches(url.hostname()) &&
+         (pathname_.is_wildcard_only() || pathname_.matches(url.pathname()));
 }
 
 bool UrlPattern::matches(std::string_view url_text) const {
