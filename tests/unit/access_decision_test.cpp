@@ -120,11 +120,12 @@ TEST(AccessTableInsert, ReplacingHandsBackTheOldValueAndKeepsTheKey) {
   EXPECT_EQ(weft::insert_entry(map, "b", 3), std::optional<int>(1));
   EXPECT_EQ(map.size(), 2u);
   EXPECT_EQ(map.at("b"), 3);
-  // Byte order: a shorter key first, upper case before lower case, "_" before letters.
-  for (const char* key : {"ab", "B", "_x"}) (void)weft::insert_entry(map, key, 0);
+  // Byte order: a shorter key first, upper case before lower case, "_" before letters, and
+  // bytes above 0x7F after all of them (compared unsigned).
+  for (const char* key : {"ab", "B", "_x", "\xC3\xA9"}) (void)weft::insert_entry(map, key, 0);
   std::string order;
   for (const auto& [key, value] : map) order += key + " ";
-  EXPECT_EQ(order, "B _x a ab b ");
+  EXPECT_EQ(order, "B _x a ab b \xC3\xA9 ");
 }
 
 }  // namespace
