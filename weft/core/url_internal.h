@@ -1,18 +1,27 @@
 // Pieces of the URL parser shared by its source files: code points, percent-encoding and hosts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace weft::url_detail {
 
+// The schemes with special parsing rules and their default ports (file has none).
+struct SpecialScheme {
+  std::string_view name;
+  std::optional<std::uint16_t> default_port;
+};
+const SpecialScheme* find_special_scheme(std::string_view scheme);
+
 // Reads UTF-8 into code points; each invalid or truncated sequence becomes one U+FFFD.
 std::u32string decode_utf8(std::string_view bytes);
 void append_utf8(std::string& out, char32_t code_point);
 
-// The percent-encode sets of the URL Standard, each a superset of the one before it (except
-// that the special-query, fragment and query sets branch off the C0 control set).
+// The percent-encode sets of the URL Standard: the fragment and query sets add to the C0 control
+// set, the special-query and path sets add to the query set, userinfo to path, component to
+// userinfo.
 enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo, component };
 
 bool in_encode_set(char32_t code_point, EncodeSet set);

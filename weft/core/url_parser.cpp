@@ -11,20 +11,12 @@
 
 namespace weft {
 
+namespace url_detail {
+
 namespace {
-
-using url_detail::append_percent_encoded;
-using url_detail::append_utf8;
-using url_detail::EncodeSet;
-
-constexpr char32_t kEof = 0xFFFFFFFF;
-
-struct SpecialScheme {
-  std::string_view name;
-  std::optional<std::uint16_t> default_port;
-};
 constexpr std::array<SpecialScheme, 6> kSpecialSchemes = {{
     {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}}};
+}  // namespace
 
 const SpecialScheme* find_special_scheme(std::string_view scheme) {
   for (const SpecialScheme& special : kSpecialSchemes) {
@@ -32,6 +24,18 @@ const SpecialScheme* find_special_scheme(std::string_view scheme) {
   }
   return nullptr;
 }
+
+}  // namespace url_detail
+
+namespace {
+
+using url_detail::append_percent_encoded;
+using url_detail::append_utf8;
+using url_detail::EncodeSet;
+using url_detail::find_special_scheme;
+using url_detail::SpecialScheme;
+
+constexpr char32_t kEof = 0xFFFFFFFF;
 
 bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }

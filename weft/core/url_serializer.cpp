@@ -1,18 +1,10 @@
 // The serialisation of a URL and of each of its parts.
 #include <string>
 
+#include "url_internal.h"
 #include "weft/url.h"
 
 namespace weft {
-
-namespace {
-
-bool has_tuple_origin(std::string_view scheme) {
-  return scheme == "ftp" || scheme == "http" || scheme == "https" || scheme == "ws" ||
-         scheme == "wss";
-}
-
-}  // namespace
 
 void Url::serialize() {
   std::string out = protocol();
@@ -41,9 +33,7 @@ std::string Url::href_without_fragment() const {
 
 std::string Url::protocol() const { return scheme_ + ":"; }
 
-bool Url::is_special() const {
-  return has_tuple_origin(scheme_) || scheme_ == "file";
-}
+bool Url::is_special() const { return url_detail::find_special_scheme(scheme_) != nullptr; }
 
 std::string Url::host() const {
   if (!host_) return "";
@@ -74,7 +64,7 @@ std::string Url::origin() const {
     if (inner && (inner->scheme_ == "http" || inner->scheme_ == "https")) return inner->origin();
     return "null";
   }
-  if (!has_tuple_origin(scheme_)) return "null";
+  if (!is_special() || scheme_ == "file") return "null";
   return scheme_ + "://" + host();
 }
 
