@@ -1,0 +1,48 @@
+#include <string>
+
+#include "weft/updater.h"
+#include "weft/url.h"
+
+namespace weft {
+namespace {
+
+// Downloads are only ever fetched over verified HTTPS, so an endpoint of another scheme is a
+// configuration error rather than something to try.
+bool is_https_address(std::string_view address) {
+  const auto url = parse_url(address);
+  return url.ok() && url->scheme() == "https" && !url->hostname().empty();
+}
+
+}  // namespace
+
+Result<Updater> build_updater(const Json& settings, UpdaterOptions options) {
+  if (!settings.is_object()) return make_error("updater: settings are not an object");
+
+  const auto endpoints = settings.find("endpoints");
+  if (endpoints == settings.end() || !endpoints->is_array() || endpoints->empty()) {
+    return make_error("updater: no endpoints configured");
+  }
+  Updater updater;
+  for (const auto& endpoint : *endpoints) {
+    if (!endpoint.is_string() || !is_https_address(endpoint.get_ref<const std::string&>())) {
+      return make_error("updater: endpoint is not an https address: " + endpoint.dump());
+    }
+    updater.endpoints.push_back(parse_url(endpoint.get_ref<const std::string&>())->href());
+  }
+
+  const auto pubkey = settings.find("pubkey");
+  if (pubkey == settings.end() || !pubkey->is_string() || pubkey->get_ref<const std::string&>().empty()) {
+    return make_error("updater: no public key configured");
+  }
+  updater.pubkey = pubkey->get<std::string>();
+
+  updater.current_version = std::move(options.current_version);
+  updater.target = std::move(options.target);
+  updater.headers = std::move(options.headers);
+  updater.current_exe_args = std::move(options.current_exe_args);
+  updater.on_before_exit = std::move(options.on_before_exit);
+  updater.http.user_agent = std::string(updater_name) + "/" + std::string(updater_version);
+  return updater;
+}
+
+}  // namespace weft
