@@ -76,13 +76,10 @@ std::u32string preprocess(std::string_view input) {
   std::size_t begin = 0, end = decoded.size();
   while (begin < end && decoded[begin] <= 0x20) ++begin;
   while (end > begin && decoded[end - 1] <= 0x20) --end;
-  std::u32string out;
-  out.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    const char32_t c = decoded[i];
-    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
-  }
-  return out;
+  decoded.erase(end);
+  decoded.erase(0, begin);
+  std::erase_if(decoded, [](char32_t c) { return c == '\t' || c == '\n' || c == '\r'; });
+  return decoded;
 }
 
 // Decimal digits as a port number; nothing when the value is past 65535.

@@ -1,4 +1,6 @@
 // UTF-8 decoding and the percent-encode sets of URLs.
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "url_internal.h"
@@ -17,9 +19,25 @@ constexpr std::string_view kPathExtra = "?^`{}";
 constexpr std::string_view kUserinfoExtra = "/:;=@[\\]|";
 constexpr std::string_view kComponentExtra = "$%&+,";
 
-bool has(std::string_view extra, char32_t code_point) {
-  return code_point < 0x80 && extra.find(static_cast<char>(code_point)) != std::string_view::npos;
-}
+constexpr unsigned bit(EncodeSet set) { return 1u << static_cast<unsigned>(set); }
+
+// For each ASCII code point, the sets beyond the C0 control set that hold it, one bit a set.
+constexpr std::array<std::uint8_t, 0x80> kAsciiMembership = [] {
+  std::array<std::uint8_t, 0x80> table{};
+  auto add = [&table](std::string_view code_points, unsigned sets) {
+    for (const char c : code_points) table[static_cast<unsigned char>(c)] |= sets;
+  };
+  constexpr unsigned kFromPath = bit(EncodeSet::path) | bit(EncodeSet::userinfo) |
+                                 bit(EncodeSet::component);
+  constexpr unsigned kFromQuery = bit(EncodeSet::query) | bit(EncodeSet::special_query) | kFromPath;
+  add(kFragmentExtra, bit(EncodeSet::fragment));
+  add(kQueryExtra, kFromQuery);
+  add(kSpecialQueryExtra, bit(EncodeSet::special_query));
+  add(kPathExtra, kFromPath);
+  add(kUserinfoExtra, bit(EncodeSet::userinfo) | bit(EncodeSet::component));
+  add(kComponentExtra, bit(EncodeSet::component));
+  return table;
+}();
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -98,23 +116,7 @@ void append_utf8(std::string& out, char32_t code_point) {
 
 bool in_encode_set(char32_t code_point, EncodeSet set) {
   if (code_point < 0x20 || code_point > 0x7E) return true;
-  switch (set) {
-    case EncodeSet::c0_control:
-      return false;
-    case EncodeSet::fragment:
-      return has(kFragmentExtra, code_point);
-    case EncodeSet::special_query:
-      return has(kQueryExtra, code_point) || has(kSpecialQueryExtra, code_point);
-    case EncodeSet::query:
-      return has(kQueryExtra, code_point);
-    case EncodeSet::path:
-      return has(kQueryExtra, code_point) || has(kPathExtra, code_point);
-    case EncodeSet::userinfo:
-      return in_encode_set(code_point, EncodeSet::path) || has(kUserinfoExtra, code_point);
-    case EncodeSet::component:
-      return in_encode_set(code_point, EncodeSet::userinfo) || has(kComponentExtra, code_point);
-  }
-  return true;
+  return (kAsciiMembership[code_point] & bit(set)) != 0;
 }
 
 void append_percent_encoded(std::string& out, char32_t code_point, EncodeSet set) {
