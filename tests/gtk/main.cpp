@@ -1,0 +1,7 @@
+// The GTK tests need a display: scripts/with-display provides one.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

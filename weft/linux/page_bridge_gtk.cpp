@@ -1,0 +1,142 @@
+#include "page_bridge_gtk.h"
+
+#include <memory>
+
+#include "gobject_ptr.h"
+#include "main_thread_gtk.h"
+#include "weft/json.h"
+#include "weft/own_content.h"
+#include "weft_linux_js.h"
+
+namespace weft::linux_gtk {
+namespace {
+
+struct Bridge {
+  detail::BackendHost* host;
+  std::string window_label;
+  std::string webview_label;
+  GWeakRef view;
+};
+
+// One page call awaiting its answer. Whatever happens to the answer callback (answered, dropped,
+// destroyed on another thread), WebKit's reply object is answered once and released on the main
+// thread.
+class PendingReply : public std::enable_shared_from_this<PendingReply> {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  ~PendingReply() {
+    WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+    JSCContext* context = context_;
+    auto release = [reply, context] {
+      if (reply) {
+        webkit_script_message_reply_return_error_message(reply, "the call was dropped without an answer");
+        webkit_script_message_reply_unref(reply);
+      }
+      g_object_unref(context);
+    };
+    if (is_main_thread()) release();
+    else post_to_main_thread(release);
+  }
+
+  void answer(std::string json) {
+    if (!is_main_thread()) {
+      // Answered from a worker after all: hand it to the main thread, which owns the reply.
+      post_to_main_thread([self = shared_from_this(), json = std::move(json)]() mutable { self->answer(std::move(json)); });
+      return;
+    }
+    WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+    if (!reply) return;
+    GBytes* bytes = g_bytes_new(json.data(), json.size());
+    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context_, bytes));
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value.get());
+    webkit_script_message_reply_unref(reply);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::string text_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
+gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
+  webkit_script_message_reply_return_error_message(reply, why);
+  return TRUE;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& bridge = *static_cast<Bridge*>(data);
+  if (!jsc_value_is_object(message)) return refuse(reply, "the message did not come from the page bridge");
+  GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
+  if (!view) return refuse(reply, "the web view is gone");
+  // The message signal names no frame or origin. The handler exists only in the top frame, so
+  // the view's address is the calling page's, as long as the page that sent the message is still
+  // the one shown: during a navigation the view already names the next page.
+  const char* uri = webkit_web_view_get_uri(view.get());
+  const std::string page_url = text_property(message, "url");
+  if (!uri || page_url != uri) return refuse(reply, "the page is being replaced");
+
+  detail::PageOrigin origin;
+  origin.window_label = bridge.window_label;
+  origin.webview_label = bridge.webview_label;
+  origin.url = page_url;
+  origin.local = is_own_content_url(origin.url);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  bridge.host->on_page_message(origin, text_property(message, "body"),
+                               [pending](std::string reply_json) { pending->answer(std::move(reply_json)); });
+  return TRUE;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+std::string isolated_bridge_script(const std::string& invoke_key) {
+  std::string source(linux_js::page_bridge_isolated);
+  const std::string placeholder = "\"__WEFT_INVOKE_KEY__\"";
+  source.replace(source.find(placeholder), placeholder.size(), Json(invoke_key).dump());
+  return source;
+}
+
+}  // namespace
+
+void install_page_bridge(WebKitWebView* view, detail::BackendHost& host, const PageBridgeSettings& settings) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  auto* bridge = new Bridge{&host, settings.window_label, settings.webview_label, {}};
+  g_weak_ref_init(&bridge->view, view);
+  const std::string signal = std::string("script-message-with-reply-received::") + page_bridge_handler;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), bridge,
+                        [](gpointer data, GClosure*) {
+                          auto* owned = static_cast<Bridge*>(data);
+                          g_weak_ref_clear(&owned->view);
+                          delete owned;
+                        },
+                        GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, page_bridge_handler,
+                                                                         page_bridge_world);
+  add_script(manager, isolated_bridge_script(host.invoke_key()), page_bridge_world);
+  add_script(manager, std::string(linux_js::page_bridge_main), nullptr);
+  for (const std::string& script : settings.user_scripts) add_script(manager, script, nullptr);
+}
+
+}  // namespace weft::linux_gtk
