@@ -32,17 +32,27 @@ struct PageOrigin {
 // What the core hands the backend for a new window.
 struct WindowContent {
   std::string url;                        // weft://localhost/index.html or an external address
-  std::vector<std::string> user_scripts;  // page API and facility scripts, in order
+  // Installed into the top frame of every page, in the main world, at document start, in order:
+  // the bridge, the page API, the facilities' scripts. Before them the backend provides its
+  // transport, `window.__WEFT_IPC__.post(message_text)`, which returns a Promise of the reply
+  // text (see BackendHost::on_page_message) and puts the invoke key into the message's "key"
+  // where the page cannot read it.
+  std::vector<std::string> user_scripts;
   std::string content_security_policy;    // for the shell's own content; may be empty
 };
 
 class BackendHost {
  public:
   virtual ~BackendHost() = default;
-  // A message from a page's bridge; reply exactly once, on the main thread.
+  // A message from a page's bridge (the text the page handed to `__WEFT_IPC__.post`). The core
+  // calls `reply` exactly once, on the main thread, with the answer's JSON text:
+  // {"ok": true, "value": <json>} or {"ok": false, "error": <json>}.
   virtual void on_page_message(const PageOrigin& origin, std::string_view body,
                                std::function<void(std::string reply_json)> reply) = 0;
+  // A click on (or the shortcut of) a text item of any menu; predefined items act by themselves.
   virtual void on_menu_item(std::string_view id) = 0;
+  // The page in this web view is gone (it navigated, reloaded or closed): its listeners go with it.
+  virtual void on_page_unloaded(std::string_view webview_label) { (void)webview_label; }
   // The context the application was built from (assets, policy, windows).
   virtual const GeneratedContext& context() const = 0;
   // The per-process key that only the top frame's bridge script may carry.
@@ -57,11 +67,13 @@ class Backend {
   virtual Status create_event_loop(BackendHost& host) = 0;
   // Runs the loop; on_ready is called once when it is ready. Returns when the loop ends.
   virtual void run(std::function<void()> on_ready) = 0;
+  // Ends the loop; tasks queued afterwards are dropped without running.
   virtual void quit() = 0;
   // Thread-safe.
   virtual void post_to_main_thread(std::function<void()> task) = 0;
   virtual bool is_main_thread() const = 0;
 
+  // A window with one web view of the same label.
   virtual Status create_window(const WindowSettings& settings, const WindowContent& content) = 0;
   virtual Status eval(std::string_view webview_label, std::string script) = 0;
   virtual std::optional<std::string> webview_url(std::string_view webview_label) const = 0;

@@ -9,32 +9,47 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "weft/context.h"
 #include "weft/json.h"
 #include "weft/result.h"
 
 namespace weft {
 
-struct GeneratedContext;
 struct Menu;
 struct MessageDialog;
 
 namespace detail {
 class AppCore;
 class Backend;
+// The platform's backend, chosen at link time (weft_linux, or weft_testing in tests).
+std::unique_ptr<Backend> create_platform_backend();
 }  // namespace detail
 
+class App;
 class AppHandle;
 class WindowHandle;
+
+// Hands the application to the event loop: when it is ready, the declared windows are created
+// and the setup step runs once. The process ends when the loop ends.
+[[noreturn]] void run_event_loop(App app);
+
+namespace detail {
+// The core behind a handle, for the shell's own facilities and backends.
+AppCore& core_of(const AppHandle& app);
+}  // namespace detail
 
 class WebviewHandle {
  public:
   const std::string& label() const { return label_; }
-  // Hands a script to the page; nothing waits for it to run.
+  // Hands a script to the page; nothing waits for it to run. Callable from any thread.
   Status eval(std::string_view script) const;
   // The window that holds this web view.
   WindowHandle window() const;
+  // The page's current address; empty when the web view is gone.
   std::string url() const;
 
  private:
@@ -57,69 +72,26 @@ class WindowHandle {
 
  private:
   friend class detail::AppCore;
+  friend class WebviewHandle;
   WindowHandle(std::shared_ptr<detail::AppCore> core, std::string label)
       : core_(std::move(core)), label_(std::move(label)) {}
   std::shared_ptr<detail::AppCore> core_;
   std::string label_;
 };
 
+using ListenerId = std::uint32_t;
+
 // An event as an in-process listener receives it: the payload is JSON text.
 struct Event {
-  std::uint32_t id;
+  ListenerId id;  // the listener's own id
   std::string name;
   std::string payload;
 };
 using EventListener = std::function<void(const Event&)>;
-using ListenerId = std::uint32_t;
-
-// One page call: the command, its arguments and a one-time responder.
-class Invocation {
- public:
-  using Responder = std::function<void(Result<Json>)>;
-  Invocation(std::string command, Json args, bool bytes_payload, AppHandle app, WebviewHandle webview,
-             Responder responder);
-
-  const std::string& command() const { return command_; }
-  const Json& args() const { return args_; }
-  const AppHandle& app() const;
-  const WebviewHandle& webview() const { return webview_; }
-
-  // Argument decoding with the bridge's error texts.
-  Result<std::string> text_argument(std::string_view key) const;
-  Result<std::optional<std::string>> optional_text_argument(std::string_view key) const;
-
-  // Answers the page once; later answers are ignored.
-  void resolve(Json value);
-  void reject(std::string text);
-  bool answered() const { return !responder_; }
-
- private:
-  std::string command_;
-  Json args_;
-  bool bytes_payload_;
-  std::shared_ptr<AppHandle> app_;
-  WebviewHandle webview_;
-  Responder responder_;
-};
-
-// The application's own command handler: true when it handled (and answered) the call.
-using CommandHandler = std::function<bool(Invocation&)>;
-using FacilityCommand = std::function<void(Invocation&)>;
-
-struct Facility {
-  std::string name;
-  // Added to every page after the core page API.
-  std::string page_script;
-  // Run while the application is built, in registration order, with the facility's settings
-  // section or null.
-  std::function<Status(const AppHandle&, const Json& settings)> setup;
-  // Page commands by name, reached as "plugin:<name>|<command>".
-  std::vector<std::pair<std::string, FacilityCommand>> commands;
-};
 
 class AppHandle {
  public:
-  // Managed state by type; a missing type is a fatal internal failure.
+  // Managed state by type; a type that is not managed is a fatal internal failure.
   template <class T>
   T& state() const {
     return *static_cast<T*>(state_by_type(typeid(T)));
@@ -129,16 +101,20 @@ class AppHandle {
     return static_cast<T*>(find_state(typeid(T)));
   }
 
-  // Validates the name, calls in-process listeners on this thread and delivers to every page
-  // listener of every web view on the main thread.
+  // Checks the name (letters, digits, "-", "/", ":" and "_"; invalid: an error and nothing is
+  // emitted), calls in-process listeners on this thread and delivers to every page listener of
+  // every web view on the main thread.
   Status emit_to_all(std::string_view event, const Json& payload) const;
+  // An in-process listener; it runs on the emitting thread.
   ListenerId listen(std::string_view event, EventListener listener) const;
   void unlisten(ListenerId id) const;
 
   std::optional<WebviewHandle> get_webview(std::string_view label) const;
   std::optional<WindowHandle> get_window(std::string_view label) const;
 
+  // Becomes the menu of every window without a menu of its own, and of windows created later.
   Status set_app_menu(const Menu& menu) const;
+  // Called on the main thread with the id of every chosen item of any menu of the application.
   void on_menu_event(std::function<void(const AppHandle&, const std::string& id)> handler) const;
 
   // Shows a blocking message dialog on the main thread; callable from any thread. True when the
@@ -147,29 +123,107 @@ class AppHandle {
   // Hands an address to the system's default handler.
   Status open_with_default_handler(std::string_view address) const;
 
+  // Runs the task on the main thread: at once when called there, else queued to the event loop.
   void run_on_main_thread(std::function<void()> task) const;
-  // Runs a detached task on the shared async run time.
+  // Runs a detached task on the shared async run time, which starts with its first task.
   void spawn(std::function<void()> task) const;
 
-  // The shell's clean-up, then the program is started again with the same arguments.
+  // The program is started again with the same arguments in place of this process.
   [[noreturn]] void restart() const;
-  void exit(int code) const;
+  // Ends the process with this exit code.
+  [[noreturn]] void exit(int code) const;
 
-  // The process's command-line arguments as recorded at start.
+  // The process's command-line arguments as recorded when the application was built.
   const std::vector<std::string>& args() const;
   const GeneratedContext& context() const;
 
+  // The facilities in the order they were initialised: the shell's own, then the registered ones.
+  std::vector<std::string> facility_names() const;
+  // The settings section a facility was initialised with; null when it has none.
+  const Json& facility_settings(std::string_view facility) const;
+
  private:
   friend class detail::AppCore;
-  friend class Invocation;
+  friend detail::AppCore& detail::core_of(const AppHandle& app);
   explicit AppHandle(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
   void* state_by_type(const std::type_info& type) const;
   void* find_state(const std::type_info& type) const;
   std::shared_ptr<detail::AppCore> core_;
 };
 
+// One page call: the command, its arguments and a one-time responder. Movable, so a command may
+// answer later from another thread; an invocation dropped unanswered is rejected.
+class Invocation {
+ public:
+  using Responder = std::function<void(Result<Json>)>;
+  Invocation(std::string command, Json args, AppHandle app, WebviewHandle webview, Responder responder);
+  // A call whose body is raw bytes instead of a JSON object of arguments.
+  Invocation(std::string command, std::vector<std::uint8_t> bytes, AppHandle app, WebviewHandle webview,
+             Responder responder);
+  Invocation(Invocation&& other) noexcept;
+  Invocation& operator=(Invocation&&) = delete;
+  Invocation(const Invocation&) = delete;
+  Invocation& operator=(const Invocation&) = delete;
+  ~Invocation();
+
+  // The command's own name: the bare name of an app command, the part after "|" for a facility.
+  const std::string& command() const { return command_; }
+  const Json& args() const { return args_; }
+  bool has_bytes_payload() const { return bytes_payload_; }
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  const AppHandle& app() const { return app_; }
+  const WebviewHandle& webview() const { return webview_; }
+
+  // Argument decoding with the bridge's error texts: "invalid args `{key}` for command `{cmd}`: …".
+  Result<std::string> text_argument(std::string_view key) const;
+  // Missing or null: nothing.
+  Result<std::optional<std::string>> optional_text_argument(std::string_view key) const;
+  // Any JSON value; missing: an error.
+  Result<Json> json_argument(std::string_view key) const;
+  // The bridge's error for this argument, with the decoder's description.
+  Error invalid_argument(std::string_view key, std::string_view description) const;
+
+  // Answers the page once; later answers are ignored.
+  void resolve(Json value);
+  void reject(std::string text);
+  // An error value answers with its text; a value resolves.
+  void answer(Result<Json> result);
+  bool answered() const { return !responder_; }
+
+ private:
+  Error bytes_payload_error(std::string_view key) const;
+
+  std::string command_;
+  Json args_;
+  bool bytes_payload_ = false;
+  std::vector<std::uint8_t> bytes_;
+  AppHandle app_;
+  WebviewHandle webview_;
+  Responder responder_;
+};
+
+// The application's own command handler: true when it handled (and answered) the call.
+using CommandHandler = std::function<bool(Invocation&)>;
+using FacilityCommand = std::function<void(Invocation&)>;
+using SetupStep = std::function<Status(const AppHandle&)>;
+
+struct Facility {
+  std::string name;
+  // Added to every page after the page API scripts.
+  std::string page_script;
+  // Run while the application is built, in registration order, with the facility's settings
+  // section or null.
+  std::function<Status(const AppHandle&, const Json& settings)> setup;
+  // Page commands by name, reached as "plugin:<name>|<command>".
+  std::vector<std::pair<std::string, FacilityCommand>> commands;
+};
+
 class App {
  public:
+  App(App&& other) noexcept = default;
+  App& operator=(App&& other) noexcept;
+  // The owner's end: background tasks are joined and what the application holds is released.
+  ~App();
   AppHandle handle() const;
 
  private:
@@ -181,11 +235,13 @@ class App {
 
 class Builder {
  public:
+  // Makes the per-process invoke key.
   Builder();
   ~Builder();
   Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
 
-  // A facility whose name is already present replaces the earlier one.
+  // A facility whose name is already present replaces the earlier one, in its place.
   Builder& add_plugin(Facility facility);
   // One value per type; managing a type twice is a fatal failure.
   template <class T>
@@ -193,20 +249,27 @@ class Builder {
     manage_erased(typeid(T), std::static_pointer_cast<void>(std::move(value)));
     return *this;
   }
+  // The default handles no command.
   Builder& invoke_handler(CommandHandler handler);
-  Builder& setup(std::function<Status(const AppHandle&)> step);
+  // The default does nothing.
+  Builder& setup(SetupStep step);
 
-  // Builds with the platform's backend (chosen at link time) or with the given one.
-  Result<App> build(GeneratedContext context);
-  Result<App> build(GeneratedContext context, std::unique_ptr<detail::Backend> backend);
+  // Builds with the platform's backend. The builder is spent afterwards.
+  Result<App> build(GeneratedContext context) {
+    // Named here, in the application's code, so the linker takes the factory from the backend
+    // library linked after it.
+    return build_with(std::move(context), &detail::create_platform_backend);
+  }
 
  private:
-  void manage_erased(std::type_index type, std::shared_ptr<void> value);
+  using BackendFactory = std::unique_ptr<detail::Backend> (*)();
+  Result<App> build_with(GeneratedContext context, BackendFactory make_backend);
+  void manage_erased(const std::type_info& type, std::shared_ptr<void> value);
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
 
-// Hands the application to the event loop; the process ends when the loop ends.
-[[noreturn]] void run_event_loop(App app);
+// The running operating system as pages name it ("linux").
+std::string_view platform_name();
 
 }  // namespace weft

@@ -1,0 +1,32 @@
+#include "dispatch_page_command.h"
+
+#include <array>
+#include <string_view>
+
+#include "page_commands.h"
+
+namespace tessivar {
+namespace {
+
+struct PageCommand {
+  std::string_view name;
+  void (*run)(weft::Invocation&);
+};
+
+constexpr std::array page_commands{
+    PageCommand{"cmd_target_url", cmd_target_url},
+};
+
+}  // namespace
+
+bool dispatch_page_command(weft::Invocation& call) {
+  for (const PageCommand& command : page_commands) {
+    if (command.name == call.command()) {
+      command.run(call);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tessivar

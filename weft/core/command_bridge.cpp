@@ -1,0 +1,117 @@
+#include "command_bridge.h"
+
+#include <memory>
+
+#include "app_core.h"
+#include "invoke_key.h"
+#include "weft/access.h"
+#include "weft/base64.h"
+
+namespace weft::detail {
+namespace {
+
+constexpr std::string_view facility_prefix = "plugin:";
+
+Error invalid_message(std::string_view why) { return make_error("invalid IPC message: " + std::string(why)); }
+
+std::string not_found(std::string_view command_key) {
+  return "Command " + std::string(command_key) + " not found";
+}
+
+// The page's answer, on the main thread, once; copies of the responder share the one reply.
+Invocation::Responder make_responder(AppCore& core, std::function<void(std::string)> reply) {
+  auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
+  std::weak_ptr<AppCore> weak_core = core.shared_from_this();
+  return [weak_core, shared_reply](Result<Json> answer) {
+    std::string text = reply_text(answer);
+    const std::shared_ptr<AppCore> core = weak_core.lock();
+    if (!core) return;
+    core->run_on_main_thread([shared_reply, text = std::move(text)] { (*shared_reply)(text); });
+  };
+}
+
+}  // namespace
+
+Result<PageMessage> parse_page_message(std::string_view body, std::string_view invoke_key) {
+  const Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded()) return invalid_message("not JSON");
+  if (!message.is_object()) return invalid_message("not a JSON object");
+
+  const auto key = message.find("key");
+  if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key)) {
+    return invalid_message("missing or wrong invoke key");
+  }
+  const auto command = message.find("cmd");
+  if (command == message.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
+    return invalid_message("`cmd` must be a non-empty text");
+  }
+
+  PageMessage parsed;
+  parsed.command_key = command->get<std::string>();
+  const auto args = message.find("args");
+  if (args == message.end() || args->is_null()) return parsed;
+  if (!args->is_object()) return invalid_message("`args` must be an object");
+  const auto marker = args->find(bytes_marker_key);
+  if (marker != args->end() && args->size() == 1) {
+    if (!marker->is_string()) return invalid_message("the bytes payload must be base64 text");
+    Result<std::vector<std::uint8_t>> bytes = decode_base64(marker->get_ref<const std::string&>());
+    if (!bytes) return invalid_message("the bytes payload is not base64: " + bytes.error().message);
+    parsed.bytes = std::move(bytes).value();
+    return parsed;
+  }
+  parsed.args = *args;
+  return parsed;
+}
+
+Result<CommandKey> split_command_key(std::string_view key) {
+  if (!key.starts_with(facility_prefix)) return CommandKey{{}, key};
+  const std::string_view rest = key.substr(facility_prefix.size());
+  const std::size_t bar = rest.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) {
+    return make_error("invalid command key `" + std::string(key) + "`: expected plugin:<facility>|<command>");
+  }
+  return CommandKey{rest.substr(0, bar), rest.substr(bar + 1)};
+}
+
+std::string reply_text(const Result<Json>& answer) {
+  const Json reply = answer.ok() ? Json{{"ok", true}, {"value", answer.value()}}
+                                 : Json{{"ok", false}, {"error", answer.error().message}};
+  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
+                         std::function<void(std::string reply_json)> reply) {
+  Result<PageMessage> message = parse_page_message(body, core.invoke_key());
+  if (!message) return reply(reply_text(message.error()));
+  Result<CommandKey> key = split_command_key(message->command_key);
+  if (!key) return reply(reply_text(key.error()));
+
+  const std::string& command_key = message->command_key;
+  const CallOrigin call_origin{origin.window_label, origin.webview_label, origin.url, origin.local};
+  if (!is_command_allowed(core.context().access_table, command_key, call_origin)) {
+    return reply(reply_text(make_error("Command " + command_key + " not allowed")));
+  }
+
+  std::optional<WebviewHandle> webview = core.webview(origin.webview_label);
+  if (!webview) return reply(reply_text(make_error("the calling web view `" + origin.webview_label + "` is unknown")));
+
+  Invocation::Responder responder = make_responder(core, std::move(reply));
+  const std::string command(key->command);
+  Invocation call = message->bytes ? Invocation(command, std::move(*message->bytes), core.handle(), *webview, responder)
+                                   : Invocation(command, std::move(message->args), core.handle(), *webview, responder);
+
+  if (key->facility.empty()) {
+    const bool handled = core.handler() && core.handler()(call);
+    if (!handled && !call.answered()) call.reject(not_found(command_key));
+    return;
+  }
+  const InstalledFacility* facility = core.find_facility(key->facility);
+  if (facility != nullptr) {
+    for (const auto& [name, run] : facility->facility.commands) {
+      if (name == key->command) return run(call);
+    }
+  }
+  call.reject(not_found(command_key));
+}
+
+}  // namespace weft::detail

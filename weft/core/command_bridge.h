@@ -1,0 +1,52 @@
+// The native side of the command bridge: a page message is read, its invoke key checked, its
+// command key checked against the access table for the page it came from, and only then
+// dispatched to the application's handler or a facility's command. Every message is answered
+// exactly once.
+//
+// A page message is JSON text:
+//   {"key": <invoke key>, "cmd": <command key>, "args": <object of arguments>}
+// where the arguments may instead be the bytes marker {"$weft_bytes": <base64 text>} for a call
+// whose body is raw bytes. The command key is an application command's bare name
+// ("cmd_target_url") or "plugin:<facility>|<command>". The reply is JSON text:
+//   {"ok": true, "value": <json>}  or  {"ok": false, "error": <json>}.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+#include "weft/json.h"
+#include "weft/result.h"
+
+namespace weft::detail {
+
+class AppCore;
+
+inline constexpr std::string_view bytes_marker_key = "$weft_bytes";
+
+struct PageMessage {
+  std::string command_key;
+  Json args = Json::object();
+  std::optional<std::vector<std::uint8_t>> bytes;
+};
+
+// The message's content once its shape and key are right.
+Result<PageMessage> parse_page_message(std::string_view body, std::string_view invoke_key);
+
+// "plugin:NAME|cmd" split into its facility and command; an app command has no facility.
+struct CommandKey {
+  std::string_view facility;
+  std::string_view command;
+};
+Result<CommandKey> split_command_key(std::string_view key);
+
+std::string reply_text(const Result<Json>& answer);
+
+void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
+                         std::function<void(std::string reply_json)> reply);
+
+}  // namespace weft::detail

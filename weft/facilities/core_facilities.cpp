@@ -1,0 +1,21 @@
+#include "core_facility_parts.h"
+#include "weft/facilities.h"
+
+namespace weft::facilities {
+
+// Only the event and app facilities have page commands so far; a call to any other command
+// answers that it is not found.
+std::vector<Facility> core_facilities() {
+  std::vector<Facility> list;
+  list.push_back(Facility{"path", {}, {}, {}});
+  list.push_back(event_facility());
+  list.push_back(Facility{"window", {}, {}, {}});
+  list.push_back(Facility{"webview", {}, {}, {}});
+  list.push_back(app_facility());
+  list.push_back(Facility{"resources", {}, {}, {}});
+  list.push_back(Facility{"image", {}, {}, {}});
+  list.push_back(Facility{"menu", {}, {}, {}});
+  return list;
+}
+
+}  // namespace weft::facilities

@@ -1,0 +1,13 @@
+// The shell's own facilities that have page commands.
+#pragma once
+
+#include "weft/app.h"
+
+namespace weft::facilities {
+
+// "plugin:event|listen", "unlisten", "emit", "emit_to".
+Facility event_facility();
+// "plugin:app|version", "name", "weft_version", "identifier".
+Facility app_facility();
+
+}  // namespace weft::facilities

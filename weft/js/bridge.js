@@ -1,0 +1,79 @@
+// The page's end of the command bridge, installed first in the top frame of every page: invoke,
+// callbacks and the event delivery the native side calls. Messages go through the backend's
+// transport, window.__WEFT_IPC__, which adds the invoke key the page never sees.
+(function () {
+  'use strict';
+  if (window.__WEFT_INTERNALS__) return;
+
+  const metadata = "@WEFT_METADATA@";
+  const callbacks = new Map();
+  let nextCallback = 1;
+  let mockHandler = null;
+
+  function transformCallback(callback, once) {
+    const id = nextCallback++;
+    callbacks.set(id, function (data) {
+      if (once) callbacks.delete(id);
+      if (typeof callback === 'function') return callback(data);
+    });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function runCallback(id, data) {
+    const callback = callbacks.get(id);
+    if (callback) callback(data);
+  }
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  // Raw bytes travel as base64 under a marker the native side recognises.
+  function encodeArgs(args) {
+    if (args instanceof ArrayBuffer) return { $weft_bytes: toBase64(new Uint8Array(args)) };
+    if (ArrayBuffer.isView(args)) {
+      return { $weft_bytes: toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) };
+    }
+    return args === undefined ? {} : args;
+  }
+
+  async function invoke(cmd, args, options) {
+    if (mockHandler) return mockHandler(cmd, args, options);
+    const ipc = window.__WEFT_IPC__;
+    if (!ipc || typeof ipc.post !== 'function') throw 'the native bridge is not available';
+    const message = JSON.stringify({ cmd: cmd, args: encodeArgs(args) });
+    const replyText = await ipc.post(message);
+    const reply = typeof replyText === 'string' ? JSON.parse(replyText) : replyText;
+    if (reply && reply.ok === true) return reply.value;
+    throw reply ? reply.error : 'no reply from the native side';
+  }
+
+  // The native side calls this, in the main world, once per page listener.
+  function deliverEvent(delivery) {
+    runCallback(delivery.handler, { event: delivery.event, id: delivery.id, payload: delivery.payload });
+  }
+
+  function setMockHandler(handler) {
+    mockHandler = typeof handler === 'function' ? handler : null;
+  }
+
+  Object.defineProperty(window, '__WEFT_INTERNALS__', {
+    value: Object.freeze({
+      invoke: invoke,
+      transformCallback: transformCallback,
+      unregisterCallback: unregisterCallback,
+      runCallback: runCallback,
+      deliverEvent: deliverEvent,
+      setMockHandler: setMockHandler,
+      metadata: Object.freeze(metadata),
+    }),
+  });
+})();

@@ -1,0 +1,20 @@
+// The operating-system facility's namespace. The constant values come with the facility's own
+// page script; the rest are asked for.
+(function () {
+  'use strict';
+  const weft = window.__WEFT__;
+  if (!weft) return;
+  const invoke = (cmd, args = {}) => weft.core.invoke('plugin:os|' + cmd, args);
+  const value = (key) => () => (window.__WEFT_OS_PLUGIN_INTERNALS__ || {})[key];
+  weft.os = {
+    eol: value('eol'),
+    platform: value('platform'),
+    family: value('family'),
+    type: value('os_type'),
+    version: value('version'),
+    arch: value('arch'),
+    exeExtension: value('exe_extension'),
+    locale: () => invoke('locale'),
+    hostname: () => invoke('hostname'),
+  };
+})();

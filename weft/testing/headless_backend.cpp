@@ -1,0 +1,190 @@
+#include "app_core.h"
+#include "event_bus.h"
+#include "weft/testing/headless.h"
+
+namespace weft {
+namespace testing {
+
+HeadlessBackend::HeadlessBackend() : main_thread_(std::this_thread::get_id()) {}
+
+Status HeadlessBackend::create_event_loop(detail::BackendHost& host) {
+  host_ = &host;
+  return {};
+}
+
+void HeadlessBackend::run(std::function<void()> on_ready) {
+  on_ready();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(queue_mutex_);
+      queue_changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      if (quit_) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+}
+
+void HeadlessBackend::quit() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(queue_mutex_);
+    quit_ = true;
+    dropped.swap(queue_);
+  }
+  queue_changed_.notify_all();
+}
+
+void HeadlessBackend::post_to_main_thread(std::function<void()> task) {
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (quit_) return;  // dropped unrun, as after the end of a real loop
+    queue_.push_back(std::move(task));
+  }
+  queue_changed_.notify_all();
+}
+
+bool HeadlessBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+Status HeadlessBackend::create_window(const WindowSettings& settings, const detail::WindowContent& content) {
+  if (!create_error_.empty()) return make_error(create_error_);
+  windows_.push_back({settings, content});
+  urls_[settings.label] = content.url;
+  return {};
+}
+
+Status HeadlessBackend::eval(std::string_view webview_label, std::string script) {
+  if (!urls_.contains(webview_label)) return make_error("no web view labelled `" + std::string(webview_label) + "`");
+  record(webview_label, std::move(script));
+  return {};
+}
+
+void HeadlessBackend::record(std::string_view webview_label, std::string script) {
+  const std::string_view prefix = detail::page_event_script_prefix;
+  if (!script.starts_with(prefix) || !script.ends_with(");")) {
+    scripts_[std::string(webview_label)].push_back(std::move(script));
+    return;
+  }
+  const std::string_view json = std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 2);
+  const Json delivery = Json::parse(json);
+  page_events_.push_back({std::string(webview_label), delivery.at("event").get<std::string>(),
+                          delivery.at("id").get<ListenerId>(), delivery.at("handler").get<std::uint64_t>(),
+                          delivery.at("payload")});
+}
+
+std::optional<std::string> HeadlessBackend::webview_url(std::string_view webview_label) const {
+  const auto found = urls_.find(webview_label);
+  if (found == urls_.end()) return std::nullopt;
+  return found->second;
+}
+
+Status HeadlessBackend::show_window(std::string_view label) {
+  window_requests_.push_back({WindowRequest::Kind::show, std::string(label)});
+  return {};
+}
+
+Status HeadlessBackend::unminimize_window(std::string_view label) {
+  window_requests_.push_back({WindowRequest::Kind::unminimize, std::string(label)});
+  return {};
+}
+
+Status HeadlessBackend::focus_window(std::string_view label) {
+  window_requests_.push_back({WindowRequest::Kind::focus, std::string(label)});
+  return {};
+}
+
+Status HeadlessBackend::set_window_menu(std::string_view window_label, const Menu& menu) {
+  menus_.push_back({std::string(window_label), menu});
+  return {};
+}
+
+bool HeadlessBackend::show_message_dialog(const MessageDialog& dialog) {
+  dialogs_.push_back(dialog);
+  if (dialog_answers_.empty()) return false;
+  const DialogAnswer answer = dialog_answers_.front();
+  dialog_answers_.pop_front();
+  return answer == DialogAnswer::first_button;
+}
+
+Status HeadlessBackend::open_with_default_handler(std::string_view address) {
+  if (!open_error_.empty()) return make_error(open_error_);
+  opened_.emplace_back(address);
+  return {};
+}
+
+std::vector<std::string> HeadlessBackend::evaluated_scripts(std::string_view webview_label) const {
+  const auto found = scripts_.find(webview_label);
+  return found == scripts_.end() ? std::vector<std::string>() : found->second;
+}
+
+void HeadlessBackend::answer_dialogs(std::vector<DialogAnswer> answers) {
+  dialog_answers_.insert(dialog_answers_.end(), answers.begin(), answers.end());
+}
+
+void HeadlessBackend::start() { static_cast<detail::AppCore&>(*host_).on_loop_ready(); }
+
+void HeadlessBackend::run_until_idle() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+}
+
+bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    run_until_idle();
+    if (done()) return true;
+    std::unique_lock lock(queue_mutex_);
+    if (!queue_changed_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) {
+      lock.unlock();
+      return done();
+    }
+  }
+}
+
+std::string HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body) {
+  auto reply = std::make_shared<std::optional<std::string>>();
+  host_->on_page_message(origin, body, [reply](std::string text) { *reply = std::move(text); });
+  run_until([&] { return reply->has_value(); });
+  return reply->value_or("");
+}
+
+Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url, bool local,
+                                     std::string_view command, const Json& args) {
+  std::string window_label = static_cast<detail::AppCore&>(*host_).window_of(webview_label);
+  if (window_label.empty()) window_label = webview_label;
+  const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url), local};
+  const Json message = {{"key", host_->invoke_key()}, {"cmd", command}, {"args", args}};
+  const std::string reply_text = post_message(origin, message.dump());
+  const Json reply = Json::parse(reply_text, nullptr, /*allow_exceptions=*/false);
+  if (!reply.is_object()) return make_error("no reply");
+  if (reply.value("ok", false)) return reply.value("value", Json());
+  const Json error = reply.value("error", Json());
+  return make_error(error.is_string() ? error.get<std::string>() : error.dump());
+}
+
+void HeadlessBackend::unload_page(std::string_view webview_label) { host_->on_page_unloaded(webview_label); }
+
+void HeadlessBackend::click_menu_item(std::string_view id) { host_->on_menu_item(id); }
+
+HeadlessBackend& headless(const App& app) {
+  return dynamic_cast<HeadlessBackend&>(detail::core_of(app.handle()).backend());
+}
+
+}  // namespace testing
+
+namespace detail {
+
+std::unique_ptr<Backend> create_platform_backend() { return std::make_unique<testing::HeadlessBackend>(); }
+
+}  // namespace detail
+}  // namespace weft

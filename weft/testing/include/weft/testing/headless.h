@@ -1,0 +1,140 @@
+// The headless backend: runs the whole application without a display. It records what the
+// application asks of the platform (windows, scripts, page events, menus, dialogs, opened
+// addresses, window requests), answers dialogs from a queue the test fills, and lets a test act
+// as a page or as the user. The test's thread is the main thread; queued main-thread work runs
+// when the test runs the loop.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "backend.h"
+#include "weft/app.h"
+#include "weft/dialog.h"
+#include "weft/json.h"
+#include "weft/menu.h"
+
+namespace weft::testing {
+
+struct CreatedWindow {
+  WindowSettings settings;
+  detail::WindowContent content;
+};
+
+// An event as a page listener received it.
+struct PageEvent {
+  std::string webview_label;
+  std::string event;
+  ListenerId listener_id;
+  std::uint64_t handler;
+  Json payload;
+};
+
+struct MenuSet {
+  std::string window_label;
+  Menu menu;
+};
+
+struct WindowRequest {
+  enum class Kind { show, unminimize, focus };
+  Kind kind;
+  std::string window_label;
+  friend bool operator==(const WindowRequest&, const WindowRequest&) = default;
+};
+
+enum class DialogAnswer { first_button, second_button, closed };
+
+class HeadlessBackend final : public detail::Backend {
+ public:
+  HeadlessBackend();
+
+  // detail::Backend
+  Status create_event_loop(detail::BackendHost& host) override;
+  void run(std::function<void()> on_ready) override;
+  void quit() override;
+  void post_to_main_thread(std::function<void()> task) override;
+  bool is_main_thread() const override;
+  Status create_window(const WindowSettings& settings, const detail::WindowContent& content) override;
+  Status eval(std::string_view webview_label, std::string script) override;
+  std::optional<std::string> webview_url(std::string_view webview_label) const override;
+  Status show_window(std::string_view label) override;
+  Status unminimize_window(std::string_view label) override;
+  Status focus_window(std::string_view label) override;
+  Status set_window_menu(std::string_view window_label, const Menu& menu) override;
+  bool show_message_dialog(const MessageDialog& dialog) override;
+  Status open_with_default_handler(std::string_view address) override;
+
+  // What the application did; read on the test's thread.
+  const std::vector<CreatedWindow>& windows() const { return windows_; }
+  std::vector<std::string> evaluated_scripts(std::string_view webview_label) const;
+  const std::vector<PageEvent>& page_events() const { return page_events_; }
+  const std::vector<MenuSet>& menus() const { return menus_; }
+  const std::vector<MessageDialog>& dialogs() const { return dialogs_; }
+  const std::vector<std::string>& opened_addresses() const { return opened_; }
+  const std::vector<WindowRequest>& window_requests() const { return window_requests_; }
+
+  // The answers of the next dialogs, in order; with none left a dialog is closed.
+  void answer_dialogs(std::vector<DialogAnswer> answers);
+  // Opening an address fails with this text from now on (empty: it succeeds again).
+  void fail_opening(std::string error) { open_error_ = std::move(error); }
+  // Creating a window fails with this text from now on.
+  void fail_creating_windows(std::string error) { create_error_ = std::move(error); }
+
+  // The loop is ready: the declared windows are created and the setup step runs.
+  void start();
+  // Runs queued main-thread work until none is left.
+  void run_until_idle();
+  // Runs queued work until `done` holds or the time is up; false when it is up.
+  bool run_until(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+  // A page call as the web view's bridge would send it, answered as the page would see it: the
+  // value, or the error text.
+  Result<Json> invoke(std::string_view webview_label, std::string_view page_url, bool local,
+                      std::string_view command, const Json& args = Json::object());
+  // A raw message from a page of this origin; the reply's JSON text.
+  std::string post_message(const detail::PageOrigin& origin, std::string_view body);
+  // The page in the web view navigated away or closed.
+  void unload_page(std::string_view webview_label);
+  // The user chose a menu item.
+  void click_menu_item(std::string_view id);
+
+  detail::BackendHost& host() { return *host_; }
+
+ private:
+  void record(std::string_view webview_label, std::string script);
+
+  std::thread::id main_thread_;
+  detail::BackendHost* host_ = nullptr;
+  std::function<void()> on_ready_;
+
+  mutable std::mutex queue_mutex_;
+  std::condition_variable queue_changed_;
+  std::deque<std::function<void()>> queue_;
+  bool quit_ = false;
+
+  std::vector<CreatedWindow> windows_;
+  std::map<std::string, std::string, std::less<>> urls_;
+  std::map<std::string, std::vector<std::string>, std::less<>> scripts_;
+  std::vector<PageEvent> page_events_;
+  std::vector<MenuSet> menus_;
+  std::vector<MessageDialog> dialogs_;
+  std::deque<DialogAnswer> dialog_answers_;
+  std::vector<std::string> opened_;
+  std::string open_error_;
+  std::string create_error_;
+  std::vector<WindowRequest> window_requests_;
+};
+
+// The headless backend of an application built in a test.
+HeadlessBackend& headless(const App& app);
+
+}  // namespace weft::testing
