@@ -143,11 +143,11 @@ bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::
   for (;;) {
     run_until_idle();
     if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    // What `done` waits for may come from another thread without queueing anything, so it is
+    // looked at again at least every millisecond.
     std::unique_lock lock(queue_mutex_);
-    if (!queue_changed_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) {
-      lock.unlock();
-      return done();
-    }
+    queue_changed_.wait_for(lock, std::chrono::milliseconds(1), [this] { return !queue_.empty(); });
   }
 }
 
