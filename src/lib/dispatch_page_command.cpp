@@ -15,6 +15,9 @@ struct PageCommand {
 
 constexpr std::array page_commands{
     PageCommand{"cmd_target_url", cmd_target_url},
+    PageCommand{"cmd_read_dropped_file", cmd_read_dropped_file},
+    PageCommand{"cmd_start_backup_watch", cmd_start_backup_watch},
+    PageCommand{"cmd_stop_backup_watch", cmd_stop_backup_watch},
 };
 
 }  // namespace

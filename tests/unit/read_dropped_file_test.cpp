@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "page_command_test_app.h"
 #include "support/scratch_folder.h"
 #include "weft/files.h"
 
@@ -15,6 +16,49 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ScratchFolder;
 using test_support::write_file;
+using weft::Json;
+using namespace std::string_view_literals;
+
+class ReadDroppedFileTest : public ::testing::Test {
+ protected:
+  weft::Result<Json> read(const Json& args) { return app.call("cmd_read_dropped_file", args); }
+
+  ScratchFolder scratch;
+  test_support::PageCommandTestApp app;
+};
+
+TEST_F(ReadDroppedFileTest, AnswersTheWholeFileInPaddedBase64) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"\xFF\xFE\xFD\x00"sv, "//79AA=="}};
+  for (const auto& [content, text] : cases) {
+    write_file(scratch / "dropped", content);
+    const weft::Result<Json> answer = read({{"path", (scratch / "dropped").string()}});
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(*answer, Json(text));
+  }
+}
+
+TEST_F(ReadDroppedFileTest, FailuresNameThePathAsPassedAndTheSystemsMessage) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(scratch.path());
+  const weft::Result<Json> relative = read({{"path", "missing.bin"}});
+  fs::current_path(previous);
+  ASSERT_FALSE(relative.ok());
+  EXPECT_EQ(relative.error().message, "read missing.bin: No such file or directory (os error 2)");
+
+  const std::string folder = scratch.path().string() + "/";
+  const weft::Result<Json> of_folder = read({{"path", folder}});
+  ASSERT_FALSE(of_folder.ok());
+  EXPECT_EQ(of_folder.error().message, "read " + folder + ": Is a directory (os error 21)");
+}
+
+TEST_F(ReadDroppedFileTest, ThePathIsRequired) {
+  const weft::Result<Json> answer = read(Json::object());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message,
+            "invalid args `path` for command `cmd_read_dropped_file`: command cmd_read_dropped_file "
+            "missing required key path");
+}
 
 TEST(ReadWholeFile, ReadsEveryByte) {
   ScratchFolder scratch;

@@ -1,0 +1,273 @@
+// The backup watch as the page drives it: the start and stop commands, and what the running
+// watch announces, on real folders with the real watcher.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "page_command_test_app.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchFolder;
+using test_support::write_file;
+using weft::Json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(std::string name, const char* value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    if (value) {
+      setenv(name_.c_str(), value, 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ~EnvironmentOverride() {
+    if (old_) {
+      setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+class BackupWatchTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EXPECT_EQ(app.call("cmd_stop_backup_watch").value(), Json()); }
+
+  weft::Result<Json> start(const Json& args) { return app.call("cmd_start_backup_watch", args); }
+  weft::Result<Json> start_on(const std::string& folder) { return start({{"folder", folder}}); }
+  void expect_started_on(const std::string& folder) {
+    const weft::Result<Json> answer = start_on(folder);
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(*answer, Json(folder));
+  }
+
+  // Changes a fresh photo in `folder` after the changes under test and answers what was announced
+  // before it.
+  std::vector<Json> announced_before_marker(const fs::path& folder) {
+    const fs::path marker = folder / ("marker-" + std::to_string(markers++) + ".jpg");
+    write_file(marker, "");
+    std::optional<std::vector<Json>> payloads = events.payloads_before(marker.string());
+    EXPECT_TRUE(payloads.has_value()) << "the marker " << marker << " was not announced";
+    return payloads.value_or(std::vector<Json>{});
+  }
+
+  ScratchFolder scratch;
+  test_support::PageCommandTestApp app;
+  test_support::EventRecorder events{app.app().handle(), "tessivar://backup/new-file"};
+  int markers = 0;
+};
+
+struct ChangeCase {
+  std::string name;
+  std::function<void(const fs::path&)> prepare;
+  std::function<void(const fs::path&)> change;
+  // The announced paths, each repeat of a path in a row counted once, relative to the case's
+  // folder; and how many events may carry them.
+  std::vector<std::string> announced;
+  std::size_t fewest_events;
+  std::size_t most_events;
+};
+
+void nothing(const fs::path&) {}
+
+TEST_F(BackupWatchTest, AnnouncesChangedPhotosAndVideosOnly) {
+  const ChangeCase cases[] = {
+      {"new photo in a subfolder, created then written",
+       [](const fs::path& dir) { fs::create_directories(dir / "sub"); },
+       [](const fs::path& dir) { write_file(dir / "sub/IMG_0001.JPG", "jpeg data"); },
+       {"sub/IMG_0001.JPG"}, 2, 3},
+      {"removed photo", [](const fs::path& dir) { write_file(dir / "old.jpg", "x"); },
+       [](const fs::path& dir) { fs::remove(dir / "old.jpg"); }, {}, 0, 0},
+      {"a.tmp renamed a.jpg", [](const fs::path& dir) { write_file(dir / "a.tmp", "x"); },
+       [](const fs::path& dir) { fs::rename(dir / "a.tmp", dir / "a.jpg"); }, {"a.jpg"}, 1, 1},
+      {"a.jpg renamed b.jpg", [](const fs::path& dir) { write_file(dir / "a.jpg", "x"); },
+       [](const fs::path& dir) { fs::rename(dir / "a.jpg", dir / "b.jpg"); }, {"a.jpg", "b.jpg"}, 2,
+       2},
+      {"attributes of x.png", [](const fs::path& dir) { write_file(dir / "x.png", "x"); },
+       [](const fs::path& dir) { ::chmod((dir / "x.png").c_str(), 0600); }, {"x.png"}, 1, 1},
+      {"folder album.png", nothing,
+       [](const fs::path& dir) { fs::create_directory(dir / "album.png"); }, {"album.png"}, 1, 1},
+      {"names without a media extension", nothing,
+       [](const fs::path& dir) {
+         for (const char* name : {".jpg", "photo", "photo.", "photo.jpeg.part", "scan.tif"}) {
+           write_file(dir / name, "x");
+         }
+       },
+       {}, 0, 0},
+      {"extensions in other cases", nothing,
+       [](const fs::path& dir) {
+         write_file(dir / "photo.JPEG", "x");
+         write_file(dir / "clip.WebM", "x");
+       },
+       {"photo.JPEG", "clip.WebM"}, 4, 6},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fs::create_directory(scratch / ("case" + std::to_string(i)));
+    cases[i].prepare(scratch / ("case" + std::to_string(i)));
+  }
+  expect_started_on(scratch.path().string());
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const fs::path dir = scratch / ("case" + std::to_string(i));
+    cases[i].change(dir);
+    const std::vector<Json> payloads = announced_before_marker(dir);
+    std::vector<std::string> announced;
+    for (const Json& payload : payloads) {
+      ASSERT_EQ(payload.size(), 1u) << payload;
+      const std::string relative = fs::path(payload[0].get<std::string>()).lexically_relative(dir);
+      if (announced.empty() || announced.back() != relative) announced.push_back(relative);
+    }
+    EXPECT_EQ(announced, cases[i].announced);
+    EXPECT_GE(payloads.size(), cases[i].fewest_events);
+    EXPECT_LE(payloads.size(), cases[i].most_events);
+  }
+}
+
+TEST_F(BackupWatchTest, FilesOfAFolderTreeMadeAtOnceAreAllAnnounced) {
+  expect_started_on(scratch.path().string());
+  fs::create_directories(scratch / "2024/06/raw");
+  write_file(scratch / "2024/a.jpg", "x");
+  write_file(scratch / "2024/06/b.mp4", "x");
+  write_file(scratch / "2024/06/raw/c.heic", "x");
+
+  std::set<std::string> announced;
+  for (const Json& payload : announced_before_marker(scratch / "2024/06/raw")) {
+    announced.insert(payload[0].get<std::string>());
+  }
+  EXPECT_THAT(announced, UnorderedElementsAre((scratch / "2024/a.jpg").string(),
+                                              (scratch / "2024/06/b.mp4").string(),
+                                              (scratch / "2024/06/raw/c.heic").string()));
+}
+
+TEST_F(BackupWatchTest, InvalidBytesInFolderNamesBecomeReplacementCharacters) {
+  fs::create_directory(scratch / "caf\xFF");
+  expect_started_on(scratch.path().string());
+  write_file(scratch / "caf\xFF/a.jpg", "");
+  EXPECT_THAT(announced_before_marker(scratch.path()),
+              ElementsAre(Json::array({scratch.path().string() + "/caf\uFFFD/a.jpg"}),
+                          Json::array({scratch.path().string() + "/caf\uFFFD/a.jpg"})));
+}
+
+TEST_F(BackupWatchTest, StartingAgainReplacesTheWatch) {
+  ScratchFolder second;
+  expect_started_on(scratch.path().string());
+  expect_started_on(second.path().string());
+
+  write_file(scratch / "first.jpg", "");
+  write_file(second / "second.jpg", "");
+  EXPECT_THAT(announced_before_marker(second.path()),
+              ElementsAre(Json::array({(second / "second.jpg").string()}),
+                          Json::array({(second / "second.jpg").string()})));
+  write_file(scratch / "first-again.jpg", "");
+  EXPECT_THAT(announced_before_marker(second.path()), IsEmpty());
+
+  expect_started_on(second.path().string());
+  EXPECT_THAT(announced_before_marker(second.path()), IsEmpty());
+}
+
+TEST_F(BackupWatchTest, AFailedStartLeavesTheRunningWatchAlone) {
+  expect_started_on(scratch.path().string());
+  const std::string missing = (scratch / "missing").string();
+  const weft::Result<Json> answer = start_on(missing);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message,
+            "watch " + missing + ": Input watch path is neither a file nor a directory.");
+
+  write_file(scratch / "still.jpg", "");
+  EXPECT_THAT(announced_before_marker(scratch.path()),
+              ElementsAre(Json::array({(scratch / "still.jpg").string()}),
+                          Json::array({(scratch / "still.jpg").string()})));
+}
+
+TEST_F(BackupWatchTest, StopAnswersNullAndEndsTheWatch) {
+  EXPECT_EQ(app.call("cmd_stop_backup_watch").value(), Json());
+  expect_started_on(scratch.path().string());
+  EXPECT_EQ(app.call("cmd_stop_backup_watch").value(), Json());
+  EXPECT_EQ(app.call("cmd_stop_backup_watch").value(), Json());
+
+  write_file(scratch / "unwatched.jpg", "");
+  ScratchFolder other;
+  expect_started_on(other.path().string());
+  EXPECT_THAT(announced_before_marker(other.path()), IsEmpty());
+}
+
+TEST_F(BackupWatchTest, RelativeFoldersAreTakenFromTheWorkingFolder) {
+  fs::create_directory(scratch / "photos");
+  const fs::path previous = fs::current_path();
+  fs::current_path(scratch.path());
+  expect_started_on("photos");
+  write_file(scratch / "photos/a.jpg", "");
+  const std::vector<Json> below = announced_before_marker(scratch / "photos");
+  expect_started_on("");
+  write_file(scratch / "top.jpg", "");
+  const std::vector<Json> top = announced_before_marker(scratch.path());
+  fs::current_path(previous);
+
+  ASSERT_FALSE(below.empty());
+  EXPECT_EQ(below.front(), Json::array({(scratch / "photos/a.jpg").string()}));
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(top.front(), Json::array({(scratch / "top.jpg").string()}));
+}
+
+TEST_F(BackupWatchTest, AFileAsTheFolderIsWatchedAlone) {
+  write_file(scratch / "only.jpg", "x");
+  write_file(scratch / "other.jpg", "x");
+  expect_started_on((scratch / "only.jpg").string());
+
+  write_file(scratch / "other.jpg", "changed");
+  write_file(scratch / "only.jpg", "changed");
+  const std::optional<std::vector<Json>> payloads =
+      events.payloads_before((scratch / "only.jpg").string());
+  ASSERT_TRUE(payloads.has_value());
+  EXPECT_THAT(*payloads, IsEmpty());
+}
+
+TEST_F(BackupWatchTest, WithoutAFolderThePicturesFolderIsWatched) {
+  ScratchFolder home;
+  fs::create_directories(home / "Pictures");
+  const EnvironmentOverride home_variable("HOME", home.path().c_str());
+  const EnvironmentOverride config_variable("XDG_CONFIG_HOME", nullptr);
+
+  for (const Json& args : {Json::object(), Json{{"folder", nullptr}}}) {
+    const weft::Result<Json> answer = start(args);
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    EXPECT_EQ(*answer, Json((home / "Pictures").string()));
+  }
+  write_file(home / "Pictures/IMG_0002.HEIC", "");
+  EXPECT_THAT(announced_before_marker(home / "Pictures"),
+              ElementsAre(Json::array({(home / "Pictures/IMG_0002.HEIC").string()}),
+                          Json::array({(home / "Pictures/IMG_0002.HEIC").string()})));
+
+  fs::remove(home / "Pictures/IMG_0002.HEIC");
+  fs::remove_all(home / "Pictures");
+  const weft::Result<Json> answer = start(Json::object());
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message, "Could not resolve a folder to watch");
+}
+
+TEST_F(BackupWatchTest, AFolderThatIsNoTextIsAnArgumentError) {
+  const weft::Result<Json> answer = start({{"folder", 7}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_THAT(answer.error().message,
+              StartsWith("invalid args `folder` for command `cmd_start_backup_watch`: "));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The program's application on the headless backend, with a page in the main window that calls
+// the app's commands, and a recorder of the events the app emits from any thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_assembly.h"
+#include "asset_record.h"
+#include "build_app_context.h"
+#include "weft/json.h"
+#include "weft/testing/headless.h"
+
+namespace test_support {
+
+class PageCommandTestApp {
+ public:
+  PageCommandTestApp()
+      : app_(tessivar::assemble_application()
+                 .build(tessivar::build_app_context(tessivar::make_asset_access()))
+                 .expect("building the test application")) {
+    weft::testing::headless(app_).start();
+  }
+
+  weft::Result<weft::Json> call(std::string_view command, const weft::Json& args = weft::Json::object()) {
+    return weft::testing::headless(app_).invoke("main", "weft://localhost/index.html", true, command, args);
+  }
+
+  const weft::App& app() const { return app_; }
+
+ private:
+  weft::App app_;
+};
+
+// Payloads of one event as in-process listeners get them, from any thread. What the listener
+// touches is shared with it, since a watcher's thread may still emit after a test.
+class EventRecorder {
+ public:
+  EventRecorder(const weft::AppHandle& app, std::string_view event) {
+    app.listen(event, [state = state_](const weft::Event& received) {
+      std::lock_guard lock(state->mutex);
+      state->payloads.push_back(weft::Json::parse(received.payload));
+      state->arrived.notify_all();
+    });
+  }
+
+  // The payloads that arrived before the first one naming `marker`, a path the test changed
+  // after the changes it checks; events name paths in the order they happened. Waits with a
+  // generous limit; nothing when the marker never comes. Payloads of earlier markers are left
+  // out.
+  std::optional<std::vector<weft::Json>> payloads_before(const std::string& marker) {
+    std::unique_lock lock(state_->mutex);
+    state_->markers.insert(marker);
+    std::size_t found = 0;
+    const bool arrived = state_->arrived.wait_for(lock, std::chrono::seconds(20), [&] {
+      for (found = 0; found < state_->payloads.size(); ++found) {
+        if (state_->payloads[found] == weft::Json::array({marker})) return true;
+      }
+      return false;
+    });
+    if (!arrived) return std::nullopt;
+    std::vector<weft::Json> before;
+    for (std::size_t i = 0; i < found; ++i) {
+      const weft::Json& payload = state_->payloads[i];
+      const bool is_marker = payload.size() == 1 && payload[0].is_string() &&
+                             state_->markers.count(payload[0].get<std::string>()) > 0;
+      if (!is_marker) before.push_back(payload);
+    }
+    state_->payloads.erase(state_->payloads.begin(),
+                           state_->payloads.begin() + static_cast<std::ptrdiff_t>(found + 1));
+    return before;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<weft::Json> payloads;
+    std::set<std::string> markers;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace test_support
