@@ -58,6 +58,10 @@ inline constexpr char say_script[] =
     "window.say = function (text) { return window.__WEFT_IPC__.post(JSON.stringify({ say: String(text) })); };";
 
 class Harness final : public weft::detail::BackendHost {
+  // First, so that they outlive the backend and its windows, which reach them.
+  weft::GeneratedContext context_;
+  std::string key_ = "test-invoke-key-0123";
+
  public:
   using Answer = std::function<void(const PageMessage&, std::function<void(std::string)>&)>;
 
@@ -115,14 +119,10 @@ class Harness final : public weft::detail::BackendHost {
   const weft::GeneratedContext& context() const override { return context_; }
   const std::string& invoke_key() const override { return key_; }
 
-  weft::linux_gtk::GtkBackend backend;
   std::vector<PageMessage> messages;
   std::vector<std::string> unloaded;  // web view labels, once per page gone
   Answer answer;
-
- private:
-  weft::GeneratedContext context_;
-  std::string key_ = "test-invoke-key-0123";
+  weft::linux_gtk::GtkBackend backend;  // last: its windows go first
 };
 
 }  // namespace gtk_test

@@ -1,0 +1,235 @@
+"""End-to-end harness: the real program under a display, with local web servers.
+
+A test starts servers (HTTP or HTTPS on 127.0.0.1) that serve pages from a dict and record every
+request, starts the program with TESSIVAR_TARGET_URL pointing at one of them, and waits for the
+pages to report back: a page reports with report(data) (see REPORT_SCRIPT), which POSTs JSON to
+its own server's /report.
+
+    with Server(pages={"/app": page("...")}) as server, Program(binary, server.url("")) as program:
+        assert server.wait_for_request("/app?platform=linux")
+        reports = server.wait_for_reports(1)
+
+The web origin (https://<web host>, default port 443) needs port 443: run_in_private_network()
+moves the test into a network namespace of its own, where loopback's ports belong to the test
+alone, so parallel runs cannot collide.
+"""
+
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
+
+# Gives a page report(data): a POST of JSON to its own server, answered with nothing.
+REPORT_SCRIPT = """<script>
+function report(data) {
+  return fetch("/report", { method: "POST", headers: { "content-type": "application/json" },
+                            body: JSON.stringify(data) });
+}
+</script>"""
+
+
+def page(body, title="e2e"):
+    """An HTML page with report() available to its scripts."""
+    return ("text/html; charset=utf-8",
+            f"<!doctype html><html><head><meta charset='utf-8'><title>{title}</title>"
+            f"{REPORT_SCRIPT}</head><body>{body}</body></html>")
+
+
+def skip(why):
+    print("skipped:", why)
+    sys.exit(SKIP)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_until(condition, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+class Server:
+    """Serves `pages` ({path without query: (content type, text)}) and records what it is asked.
+
+    requests: every request line's path (with its query), in order.
+    reports: every JSON body POSTed to /report, in order.
+    """
+
+    def __init__(self, pages, port=0, certificate=None, host_name="127.0.0.1"):
+        self.pages = pages
+        self.requests = []
+        self.reports = []
+        self.host_name = host_name
+        self._lock = threading.Lock()
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler())
+        self.port = self._server.server_address[1]
+        self.scheme = "https" if certificate else "http"
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(certificate)  # the certificate file holds its key as well
+            self._server.socket = context.wrap_socket(self._server.socket, server_side=True)
+
+    def _handler(self):
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                with server._lock:
+                    server.requests.append(self.path)
+                entry = server.pages.get(self.path.split("?", 1)[0])
+                if entry is None:
+                    return self._send(404, "text/plain", b"not found")
+                content_type, text = entry
+                self._send(200, content_type, text.encode())
+
+            def do_POST(self):
+                length = int(self.headers.get("content-length", "0"))
+                body = self.rfile.read(length)
+                if self.path == "/report":
+                    with server._lock:
+                        server.reports.append(json.loads(body or b"null"))
+                self._send(204, "text/plain", b"")
+
+            def _send(self, status, content_type, body):
+                self.send_response(status)
+                self.send_header("content-type", content_type)
+                self.send_header("content-length", str(len(body)))
+                self.send_header("cache-control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+        return Handler
+
+    def url(self, path):
+        default = {"http": 80, "https": 443}[self.scheme]
+        port = "" if self.port == default else f":{self.port}"
+        return f"{self.scheme}://{self.host_name}{port}{path}"
+
+    def wait_for_request(self, path, timeout=20):
+        return wait_until(lambda: path in self.requests, timeout)
+
+    def wait_for_reports(self, count, timeout=20):
+        wait_until(lambda: len(self.reports) >= count, timeout)
+        with self._lock:
+            return list(self.reports)
+
+    def __enter__(self):
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+        return self
+
+    def __exit__(self, *exc):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+class Program:
+    """The program under test, with a profile of its own and TESSIVAR_TARGET_URL set.
+
+    It runs in a process group of its own, so stopping it also ends the web engine's helper
+    processes that it started.
+    """
+
+    def __init__(self, binary, target_url, extra_env=None, args=()):
+        self.home = tempfile.mkdtemp(prefix="weft-e2e-home-")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        env.update({"HOME": self.home, "TESSIVAR_TARGET_URL": target_url})
+        env.update(extra_env or {})
+        self.output = open(os.path.join(self.home, "output.txt"), "w+")
+        self.process = subprocess.Popen([binary, *args], env=env, stdout=self.output, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def output_text(self):
+        self.output.flush()
+        with open(self.output.name) as text:
+            return text.read()
+
+    def stop(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        try:  # helpers that outlived the program
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        self.output.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def require_display():
+    if not os.environ.get("DISPLAY"):
+        skip("no display (run under scripts/with-display)")
+
+
+def screenshot(path):
+    """The whole screen, as ImageMagick's import sees it."""
+    if not shutil.which("import"):
+        return False
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    return subprocess.run(["import", "-window", "root", path], check=False).returncode == 0
+
+
+def run_in_private_network():
+    """Re-runs this script in a network namespace of its own (with loopback up), once."""
+    if os.environ.get("WEFT_E2E_PRIVATE_NETWORK") == "1":
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        return
+    if not shutil.which("unshare") or not shutil.which("ip"):
+        skip("unshare and ip are needed for a private loopback")
+    if subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode != 0:
+        skip("no permission for a network namespace (run as root)")
+    env = dict(os.environ, WEFT_E2E_PRIVATE_NETWORK="1")
+    sys.exit(subprocess.run(["unshare", "--net", sys.executable, *sys.argv], env=env).returncode)
+
+
+class Checks:
+    """Collects failed expectations so that one run reports all of them."""
+
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, condition, what):
+        print(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            self.failures.append(what)
+
+    def finish(self):
+        if self.failures:
+            print(f"{len(self.failures)} expectation(s) failed")
+            sys.exit(1)
+        print("all expectations met")
