@@ -11,6 +11,7 @@
 #include "backup_state.h"
 #include "build_app_context.h"
 #include "dispatch_page_command.h"
+#include "setup_app.h"
 #include "weft/facilities.h"
 
 namespace tessivar {
@@ -45,6 +46,7 @@ weft::Builder assemble_application() {
       .add_plugin(weft::facilities::deep_link());
   builder.manage_state(std::make_shared<BackupState>());
   builder.invoke_handler(dispatch_page_command);
+  builder.setup(setup_app);
   return builder;
 }
 

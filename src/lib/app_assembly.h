@@ -7,7 +7,7 @@ namespace tessivar {
 
 // The builder with everything the program joins to the shell, in this order: the nine facilities
 // ("shell", "opener", "fs", "os", "process", "updater", "dialog", "notification", "deep-link"),
-// `BackupState` created empty, and the page-command handler.
+// `BackupState` created empty, the page-command handler and the setup step.
 weft::Builder assemble_application();
 
 // Builds the configuration on a thread of its own with an 8 MiB stack and waits for it; a thread
