@@ -4,9 +4,13 @@
 
 #include <functional>
 
+#include "deployment_settings.h"
+#include "facility_settings.h"
 #include "support/https_test_server.h"
 #include "support/minisign_signer.h"
 #include "support/scratch_folder.h"
+#include "weft/base64.h"
+#include "weft/minisign.h"
 
 namespace {
 
@@ -187,6 +191,17 @@ TEST_F(UpdateTaskTest, EveryFailureEndsTheTaskSilentlyAndLeavesTheProgram) {
     EXPECT_EQ(read_file(program), "old program") << c.what;
     EXPECT_EQ(app_folder_names(), std::vector<std::string>{"tessivar"}) << c.what;
   }
+}
+
+TEST(UpdateSettings, TheBuiltInSectionMakesAnUpdaterWithAUsableKey) {
+  const auto settings = tessivar::facility_settings();
+  const auto updater = weft::build_updater(settings.at("updater"), {});
+  ASSERT_TRUE(updater.ok()) << updater.error().message;
+  EXPECT_EQ(updater->endpoints, std::vector<std::string>{tessivar::deployment::release_manifest_url});
+  const auto key_file = weft::decode_base64(updater->pubkey);
+  ASSERT_TRUE(key_file.ok());
+  const auto key = weft::parse_minisign_public_key(std::string(key_file->begin(), key_file->end()));
+  EXPECT_TRUE(key.ok()) << key.error().message;
 }
 
 TEST(UpdateDialog, SetsTheTitleAndKeepsTheRest) {
