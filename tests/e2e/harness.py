@@ -205,9 +205,12 @@ def screenshot(path):
 
 
 def run_in_private_network():
-    """Re-runs this script in a network namespace of its own (with loopback up), once."""
+    """Re-runs this script in a network namespace of its own (loopback up and the default
+    route), once."""
     if os.environ.get("WEFT_E2E_PRIVATE_NETWORK") == "1":
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        # Without a default route the web engine reports being offline, and the start page waits.
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
         return
     if not shutil.which("unshare") or not shutil.which("ip"):
         skip("unshare and ip are needed for a private loopback")

@@ -1,0 +1,57 @@
+# End-to-end tests: the real program under Xvfb with local web servers (tests/e2e, python3 with
+# its standard library only). Test builds that set TESSIVAR_TRUST_TEST_CERTIFICATE also trust one
+# certificate for the web host and run the tests of the web origin's grants.
+if(TESSIVAR_FUZZ)
+  return()
+endif()
+
+if(TESSIVAR_TRUST_TEST_CERTIFICATE)
+  set(WEFT_E2E_CERTIFICATE "${TESSIVAR_TEST_CERTIFICATE}")
+  if(NOT WEFT_E2E_CERTIFICATE)
+    # One self-signed certificate for the web host, made once per build folder; the file holds
+    # the key too, since the test servers present it.
+    set(WEFT_E2E_CERTIFICATE ${CMAKE_BINARY_DIR}/e2e/test_certificate.pem)
+    if(NOT EXISTS ${WEFT_E2E_CERTIFICATE})
+      set(certificate_folder ${CMAKE_BINARY_DIR}/e2e)
+      file(MAKE_DIRECTORY ${certificate_folder})
+      execute_process(
+        COMMAND openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes
+                -keyout ${certificate_folder}/test_key.pem -out ${certificate_folder}/test_cert.pem -days 3650
+                -subj /CN=${TESSIVAR_WEB_HOST} -addext subjectAltName=DNS:${TESSIVAR_WEB_HOST}
+        RESULT_VARIABLE openssl_result OUTPUT_QUIET ERROR_QUIET)
+      if(NOT openssl_result EQUAL 0)
+        message(FATAL_ERROR "openssl could not make the test certificate")
+      endif()
+      file(READ ${certificate_folder}/test_cert.pem certificate_text)
+      file(READ ${certificate_folder}/test_key.pem key_text)
+      file(WRITE ${WEFT_E2E_CERTIFICATE} "${certificate_text}${key_text}")
+    endif()
+  endif()
+  target_compile_definitions(weft_linux PRIVATE
+    WEFT_TRUSTED_TEST_CERTIFICATE="${WEFT_E2E_CERTIFICATE}" WEFT_TRUSTED_TEST_HOST="${TESSIVAR_WEB_HOST}")
+endif()
+
+# The bare web-view program that bench/startup_bench.py compares the shell with.
+if(TESSIVAR_BENCH AND NOT TESSIVAR_SANITIZE)
+  add_executable(bare_webview ${CMAKE_SOURCE_DIR}/bench/bare_webview.cpp)
+  target_link_libraries(bare_webview PRIVATE tessivar::deps_gtk)
+endif()
+
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_Interpreter_FOUND)
+  return()
+endif()
+
+# weft_add_e2e_test(<name> <script> [arguments...]): a test of the e2e label that runs
+# tests/e2e/<script> with --binary <the program> and the given arguments.
+function(weft_add_e2e_test name script)
+  add_test(NAME ${name}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/${script} --binary $<TARGET_FILE:tessivar> ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77)
+endfunction()
+
+weft_add_e2e_test(e2e_start_page start_page_test.py --out ${CMAKE_BINARY_DIR}/e2e)
+if(TESSIVAR_TRUST_TEST_CERTIFICATE)
+  weft_add_e2e_test(e2e_web_origin_grants web_origin_grants_test.py
+                    --certificate ${WEFT_E2E_CERTIFICATE} --web-host ${TESSIVAR_WEB_HOST})
+endif()
