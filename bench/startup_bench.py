@@ -10,7 +10,8 @@ to the native side (the shell: `__WEFT__.core.invoke("cmd_target_url")`; the bar
 message handler). In a default build the page's origin is not granted the command, so each call is
 a full round trip answered with a refusal; with --certificate and --web-host (a test build whose
 web host is a loopback name, as for the end-to-end tests) the page is served from the web origin
-itself, in a private network namespace, and the calls are answered with the address.
+itself, in a private network namespace, and the calls are answered with the address (the bare
+window, which trusts no test certificate, is still served over plain HTTP).
 
 Not part of any test run: figures depend on the machine.
 """
@@ -104,13 +105,16 @@ def main():
                                 host_name=options.web_host)
     else:
         server = harness.Server({"/app": APP_PAGE})
+    # The bare window trusts no test certificate, and its calls do not depend on the page's origin.
+    bare_server = harness.Server({"/app": APP_PAGE})
 
     results = {"tessivar": [], "bare WebKitGTK": []}
-    with server:
+    with server, bare_server:
         for _ in range(options.runs):
             results["tessivar"].append(measure(server, options.tessivar, target_url=server.url("")))
             # The bare window is handed the page's address on its command line.
-            results["bare WebKitGTK"].append(measure(server, options.bare, args=[server.url("/app?platform=linux")]))
+            results["bare WebKitGTK"].append(
+                measure(bare_server, options.bare, args=[bare_server.url("/app?platform=linux")]))
 
     origin = "the web origin" if web_origin else "an origin without grants"
     print(f"{options.runs} runs each, medians; the page is served from {origin}")
