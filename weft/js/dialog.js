@@ -12,18 +12,19 @@
       const opts = messageOptions(options);
       return invoke('message', { message: String(message), title: opts.title, kind: opts.kind, okButtonLabel: opts.okLabel });
     },
+    // Both answer true when the accepting button was chosen.
     ask: (message, options) => {
       const opts = messageOptions(options);
-      return invoke('ask', {
+      return invoke('message', {
         message: String(message), title: opts.title, kind: opts.kind,
-        yesButtonLabel: opts.okLabel || 'Yes', noButtonLabel: opts.cancelLabel || 'No',
+        okButtonLabel: opts.okLabel || 'Yes', cancelButtonLabel: opts.cancelLabel || 'No',
       });
     },
     confirm: (message, options) => {
       const opts = messageOptions(options);
-      return invoke('confirm', {
+      return invoke('message', {
         message: String(message), title: opts.title, kind: opts.kind,
-        okButtonLabel: opts.okLabel || 'Ok', cancelButtonLabel: opts.cancelLabel || 'Cancel',
+        okButtonLabel: opts.okLabel || 'OK', cancelButtonLabel: opts.cancelLabel || 'Cancel',
       });
     },
   };

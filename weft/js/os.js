@@ -1,10 +1,9 @@
 // The operating-system facility's namespace. The constant values come with the facility's own
-// page script; the rest are asked for.
+// page script; the locale is asked for.
 (function () {
   'use strict';
   const weft = window.__WEFT__;
   if (!weft) return;
-  const invoke = (cmd, args = {}) => weft.core.invoke('plugin:os|' + cmd, args);
   const value = (key) => () => (window.__WEFT_OS_PLUGIN_INTERNALS__ || {})[key];
   weft.os = {
     eol: value('eol'),
@@ -14,7 +13,6 @@
     version: value('version'),
     arch: value('arch'),
     exeExtension: value('exe_extension'),
-    locale: () => invoke('locale'),
-    hostname: () => invoke('hostname'),
+    locale: () => weft.core.invoke('plugin:os|locale'),
   };
 })();

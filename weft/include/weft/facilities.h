@@ -3,6 +3,8 @@
 // registered by the application with Builder::add_plugin.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "weft/app.h"
@@ -12,14 +14,38 @@ namespace weft::facilities {
 // The shell's own facilities in the order they are installed and initialised.
 std::vector<Facility> core_facilities();
 
+// "plugin:shell|open": web, mail and telephone addresses to the system's handler. Its page
+// script sends "_blank" links of those kinds there.
 Facility shell();
+// "plugin:opener|open_url" for addresses the opener's global scope admits; "open_path" and
+// "reveal_item_in_dir" refuse, since that scope admits no path. Its page script sends
+// new-context clicks on web, mail and telephone links to "open_url".
 Facility opener();
 Facility fs();
+// "plugin:os|arch", "exe_extension", "family", "locale", "os_type", "platform", "version"; the
+// constant values are read once, here, and also handed to every page.
 Facility os();
+// "plugin:process|exit" and "restart".
 Facility process();
 Facility updater();
+// "plugin:dialog|message"; its page script turns the page's alert and confirm into it.
 Facility dialog();
+// Its page script tells the notification namespace the platform.
 Facility notification();
-Facility deep_link();
+
+// The deep-link facility reads its launch link from the command line the application recorded
+// (AppHandle::args), or from `command_line` when one is given (the program path first).
+// "plugin:deep-link|get_current" answers the current link.
+Facility deep_link(std::optional<std::vector<std::string>> command_line = std::nullopt);
+
+// What the deep-link facility took up while the application was built.
+struct DeepLinkState {
+  // The launch link as a list of one URL text; nothing when the program was started without one.
+  std::optional<std::vector<std::string>> current;
+};
+
+// The deep-link facility's state in a built application; an application without the facility is
+// a fatal internal failure, like a lookup of state that is not managed.
+const DeepLinkState& deep_link_state(const AppHandle& app);
 
 }  // namespace weft::facilities
