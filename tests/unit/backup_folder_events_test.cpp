@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "page_command_test_app.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,6 +54,25 @@ TEST(BackupMediaPaths, KeepTheOrderAndWriteInvalidBytesAsReplacementCharacters) 
   EXPECT_THAT(kept(ChangeKind::modification,
                    {"/p/b.mov", "/p/notes.txt", "/p/\xFF\xFE/a.heic", "/p/a.gif"}),
               ElementsAre("/p/b.mov", "/p/\uFFFD\uFFFD/a.heic", "/p/a.gif"));
+}
+
+TEST(OnBackupFolderEvent, EmitsOneEventWithTheKeptPathsOrNone) {
+  test_support::PageCommandTestApp app;
+  const weft::AppHandle handle = app.app().handle();
+  std::vector<std::string> payloads;
+  handle.listen("tessivar://backup/new-file",
+                [&](const weft::Event& event) { payloads.push_back(event.payload); });
+
+  const weft::FolderNotification notifications[] = {
+      FolderChange{ChangeKind::creation, {"/p/a.jpg", "/p/b.txt", "/p/c.MOV"}},
+      FolderChange{ChangeKind::creation, {"/p/b.txt"}},
+      FolderChange{ChangeKind::removal, {"/p/a.jpg"}},
+      weft::WatcherError{"lost", {"/p/a.jpg"}},
+  };
+  for (const weft::FolderNotification& notification : notifications) {
+    tessivar::on_backup_folder_event(handle, notification);
+  }
+  EXPECT_THAT(payloads, ElementsAre(R"(["/p/a.jpg","/p/c.MOV"])"));
 }
 
 }  // namespace
