@@ -1,6 +1,7 @@
 #include "app_core.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "command_bridge.h"
 #include "page_bridge.h"
@@ -36,6 +37,7 @@ Status AppCore::build() {
     if (Status installed = install(facility, nullptr); !installed) return installed;
   }
   args_ = read_process_arguments();
+  program_ = read_program_path();
   for (Facility& facility : pending_facilities_) {
     const bool reserved = std::any_of(pending_core_facilities_.begin(), pending_core_facilities_.end(),
                                       [&](const Facility& core) { return core.name == facility.name; });
@@ -90,6 +92,23 @@ void AppCore::shutdown() {
   setup_ = nullptr;
   facilities_.clear();
   states_.clear();
+}
+
+void AppCore::clean_up_before_exit() {
+  events_.clear();
+  {
+    std::lock_guard lock(menu_handlers_mutex_);
+    menu_handlers_.clear();
+  }
+  backend_->quit();
+}
+
+void AppCore::restart() {
+  clean_up_before_exit();
+  if (Status started = start_program(program_, args_); !started) {
+    fatal("unable to restart the application: " + started.error().message);
+  }
+  std::exit(0);
 }
 
 const InstalledFacility* AppCore::find_facility(std::string_view name) const {

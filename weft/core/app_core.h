@@ -48,6 +48,13 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   // The owner's end: the loop is told to quit, background tasks are joined, and everything
   // that could hold a handle (listeners, facilities, state) is released.
   void shutdown();
+  // The shell's clean-up before the process ends: nothing new reacts (listeners and menu
+  // handlers are released) and the loop is told to end. Background tasks are not joined: the
+  // one that asked for the end may be among them.
+  void clean_up_before_exit();
+  // Cleans up, starts the program again with the recorded arguments and ends this process with
+  // exit code 0. A program that cannot be started is a fatal failure.
+  [[noreturn]] void restart();
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
   Backend& backend() { return *backend_; }
@@ -101,6 +108,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   SetupStep setup_;
   std::string invoke_key_;
   std::vector<std::string> args_;
+  std::string program_;
   EventBus events_;
 
   std::mutex runtime_mutex_;

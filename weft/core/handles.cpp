@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "app_core.h"
-#include "process_services.h"
 #include "weft/dialog.h"
 
 namespace weft {
@@ -78,8 +77,12 @@ void AppHandle::run_on_main_thread(std::function<void()> task) const { core_->ru
 
 void AppHandle::spawn(std::function<void()> task) const { core_->spawn(std::move(task)); }
 
-// Replacing the process ends every thread at once, so it may start from any of them.
-void AppHandle::restart() const { detail::restart_process(core_->args()); }
+// Like exit, the restart happens on the main thread; a worker that asks waits there for the
+// process to end. When the loop has ended, the calling thread restarts itself.
+void AppHandle::restart() const {
+  (void)core_->run_on_main_thread_and_wait<bool>([core = core_]() -> bool { core->restart(); }, false);
+  core_->restart();
+}
 
 // Exiting runs the static destructors, which must not race the main thread's work; when the loop
 // has already ended the calling thread exits itself.

@@ -1,8 +1,10 @@
 #include "gtk_backend.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "gtk_menu.h"
+#include "gtk_message_dialog.h"
+#include "gtk_opener.h"
 #include "main_thread_gtk.h"
 #include "web_context_gtk.h"
 
@@ -101,17 +103,23 @@ Status GtkBackend::focus_window(std::string_view label) {
   return {};
 }
 
-Status GtkBackend::set_window_menu(std::string_view, const Menu&) {
-  return make_error("native menus are not available on the GTK backend yet");
+Status GtkBackend::set_window_menu(std::string_view window_label, const Menu& menu) {
+  Result<GtkWebviewWindow*> window = find_on_main_thread(window_label, "setting a window's menu");
+  if (!window) return window.error();
+  MenuActions actions;
+  actions.item_chosen = [host = host_](const std::string& id) { host->on_menu_item(id); };
+  actions.quit = [this] { quit(); };
+  set_menu_bar((*window)->gtk_window(), (*window)->web_view(), menu, std::move(actions));
+  return {};
 }
 
-bool GtkBackend::show_message_dialog(const MessageDialog&) {
-  std::fputs("weft: message dialogs are not available on the GTK backend yet\n", stderr);
-  return false;
+bool GtkBackend::show_message_dialog(const MessageDialog& dialog) {
+  if (!is_main_thread()) return false;
+  return run_message_dialog(dialog);
 }
 
-Status GtkBackend::open_with_default_handler(std::string_view) {
-  return make_error("opening with the default handler is not available on the GTK backend yet");
+Status GtkBackend::open_with_default_handler(std::string_view address) {
+  return linux_gtk::open_with_default_handler(address);
 }
 
 }  // namespace weft::linux_gtk

@@ -26,6 +26,9 @@ class GtkWebviewWindow {
 
   const std::string& label() const { return label_; }
   bool alive() const { return window_ != nullptr; }
+  // For the menu bar, which goes above the web view; null once the window is gone.
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
 
   void eval(const std::string& script);
   std::optional<std::string> url() const;
