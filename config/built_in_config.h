@@ -1,7 +1,6 @@
 // The application's built-in configuration: everything the shell is built from is compiled in.
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -29,12 +28,13 @@ weft::AppPackageInfo app_package_info();
 
 // Built-in data always parses; if it ever does not, the program cannot run, so this stops it
 // with the error and the place that asked.
+// (The compiler builtins stand in for std::source_location, which not every compiler we build
+// with offers yet.)
 template <class T>
-T unwrap(weft::Result<T> result, std::source_location where = std::source_location::current()) {
+T unwrap(weft::Result<T> result, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   if (!result.ok()) {
-    weft::fatal("called `Result::unwrap()` on an `Err` value: " + result.error().message + " at " +
-                where.file_name() + ":" + std::to_string(where.line()) + ":" +
-                std::to_string(where.column()));
+    weft::fatal("called `Result::unwrap()` on an `Err` value: " + result.error().message + " at " + file + ":" +
+                std::to_string(line));
   }
   return std::move(result).value();
 }
