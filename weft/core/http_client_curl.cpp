@@ -126,14 +126,17 @@ Result<HttpResponse> HttpClient::get(const HttpRequest& request) const {
   transfer.max_body_bytes = request.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = {};
 
+  // The safety of every download rests on these; a libcurl that refuses one is not used.
+  const bool secured =
+      curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+      curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+      curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+      (!settings_.ca_file || curl_easy_setopt(handle, CURLOPT_CAINFO, settings_.ca_file->c_str()) == CURLE_OK);
+  if (!secured) return make_error("HTTP client could not be secured");
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (settings_.ca_file) curl_easy_setopt(handle, CURLOPT_CAINFO, settings_.ca_file->c_str());
   // Worker threads must not take signals for name-resolution time-outs.
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, settings_.user_agent.c_str());
