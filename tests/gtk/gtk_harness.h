@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtk_backend.h"
+#include "gtk_wait.h"
 #include "weft/context.h"
 
 namespace gtk_test {
@@ -84,18 +85,7 @@ class Harness final : public weft::detail::BackendHost {
 
   // Runs the main loop until the condition holds or the time is up.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      // A short timer bounds each wait, so the deadline is noticed on an idle loop too.
-      GSource* wake = g_timeout_source_new(20);
-      g_source_set_callback(wake, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, nullptr, nullptr);
-      g_source_attach(wake, nullptr);
-      g_main_context_iteration(nullptr, TRUE);
-      g_source_destroy(wake);
-      g_source_unref(wake);
-    }
-    return true;
+    return gtk_test::iterate_until(done, limit);
   }
   bool run_until_messages(std::size_t count) {
     return run_until([&] { return messages.size() >= count; });
