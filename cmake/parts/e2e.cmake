@@ -52,6 +52,11 @@ endfunction()
 
 weft_add_e2e_test(e2e_start_page start_page_test.py --out ${CMAKE_BINARY_DIR}/e2e)
 if(TESSIVAR_TRUST_TEST_CERTIFICATE)
-  weft_add_e2e_test(e2e_web_origin_grants web_origin_grants_test.py
-                    --certificate ${WEFT_E2E_CERTIFICATE} --web-host ${TESSIVAR_WEB_HOST})
+  set(web_origin_arguments --certificate ${WEFT_E2E_CERTIFICATE} --web-host ${TESSIVAR_WEB_HOST})
+  weft_add_e2e_test(e2e_web_origin_grants web_origin_grants_test.py ${web_origin_arguments})
+  weft_add_e2e_test(e2e_backup_commands backup_commands_test.py ${web_origin_arguments})
+  weft_add_e2e_test(e2e_menu_and_launch_link menu_and_launch_link_test.py ${web_origin_arguments})
+  weft_add_e2e_test(e2e_link_clicks link_clicks_test.py ${web_origin_arguments})
+  # These two drive the display's one keyboard and pointer.
+  set_tests_properties(e2e_menu_and_launch_link e2e_link_clicks PROPERTIES RESOURCE_LOCK display_input)
 endif()

@@ -14,6 +14,7 @@ moves the test into a network namespace of its own, where loopback's ports belon
 alone, so parallel runs cannot collide.
 """
 
+import argparse
 import http.server
 import json
 import os
@@ -66,6 +67,14 @@ def wait_until(condition, timeout):
     return condition()
 
 
+class _QuietServer(http.server.ThreadingHTTPServer):
+    """Says nothing of a client that went away mid-answer, as a page does when it navigates."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
+
 class Server:
     """Serves `pages` ({path without query: (content type, text)}) and records what it is asked.
 
@@ -79,7 +88,7 @@ class Server:
         self.reports = []
         self.host_name = host_name
         self._lock = threading.Lock()
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler())
+        self._server = _QuietServer(("127.0.0.1", port), self._handler())
         self.port = self._server.server_address[1]
         self.scheme = "https" if certificate else "http"
         if certificate:
@@ -152,8 +161,10 @@ class Program:
     processes that it started.
     """
 
-    def __init__(self, binary, target_url, extra_env=None, args=()):
+    def __init__(self, binary, target_url, extra_env=None, args=(), prepare_home=None):
         self.home = tempfile.mkdtemp(prefix="weft-e2e-home-")
+        if prepare_home:
+            prepare_home(self.home)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
         env.update({"HOME": self.home, "TESSIVAR_TARGET_URL": target_url})
         env.update(extra_env or {})
@@ -191,6 +202,35 @@ class Program:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def install_recording_handler(home, schemes, record):
+    """Makes a recording script the desktop's default handler for the address schemes in the
+    profile at `home`: every address it is asked to open is appended to `record`, one a line, and
+    nothing else is started."""
+    applications = os.path.join(home, ".local", "share", "applications")
+    config = os.path.join(home, ".config")
+    os.makedirs(applications)
+    os.makedirs(config, exist_ok=True)
+    handler = os.path.join(home, "record-address")
+    with open(handler, "w") as script:
+        script.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{record}'\n")
+    os.chmod(handler, 0o755)
+    mime_types = [f"x-scheme-handler/{scheme}" for scheme in schemes]
+    with open(os.path.join(applications, "weft-e2e-recorder.desktop"), "w") as entry:
+        entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+                    f"Exec={handler} %u\nMimeType={';'.join(mime_types)};\n")
+    with open(os.path.join(config, "mimeapps.list"), "w") as defaults:
+        defaults.write("[Default Applications]\n")
+        defaults.writelines(f"{mime_type}=weft-e2e-recorder.desktop\n" for mime_type in mime_types)
+
+
+def read_lines(path):
+    try:
+        with open(path) as lines:
+            return lines.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
 def require_display():
     if not os.environ.get("DISPLAY"):
         skip("no display (run under scripts/with-display)")
@@ -202,6 +242,69 @@ def screenshot(path):
         return False
     os.makedirs(os.path.dirname(path), exist_ok=True)
     return subprocess.run(["import", "-window", "root", path], check=False).returncode == 0
+
+
+def xdotool(*args):
+    """Runs xdotool, which drives the display's real pointer and keyboard, and gives back what it
+    printed."""
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=30)
+    if done.returncode != 0:
+        raise RuntimeError(f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")
+    return done.stdout.strip()
+
+
+def require_xdotool():
+    if not shutil.which("xdotool"):
+        skip("xdotool is needed to press keys and click")
+
+
+def focus_window(title, timeout=20):
+    """Waits for the visible window of this exact title and gives it the keyboard focus; gives
+    back its id. Without a window manager, focus is only what X's input focus says."""
+    window = wait_until(lambda: _visible_window(title), timeout)
+    if not window:
+        raise RuntimeError(f"no visible window titled {title!r}")
+    xdotool("windowfocus", "--sync", window)
+    return window
+
+
+def _visible_window(title):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                           capture_output=True, text=True)
+    return found.stdout.split()[0] if found.stdout.split() else None
+
+
+def press_keys(window, keys):
+    """Presses a key combination such as "ctrl+u" in a window, as a user would."""
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "--clearmodifiers", keys)
+
+
+def click_at(x, y, modifiers=()):
+    """Clicks the primary button at a point of the screen with the given modifier keys held
+    ("ctrl", "shift", "alt")."""
+    xdotool("mousemove", "--sync", x, y)
+    for key in modifiers:
+        xdotool("keydown", key)
+    try:
+        xdotool("click", 1)
+    finally:
+        for key in reversed(modifiers):
+            xdotool("keyup", key)
+
+
+def web_origin_options(description):
+    """The arguments of a test of the web origin's pages: the program, the certificate its test
+    build trusts and the web host. Also checks for a display and moves the test into a private
+    network, where it may take ports 443 and 80."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--certificate", required=True, help="PEM with the certificate and its key")
+    parser.add_argument("--web-host", required=True)
+    options = parser.parse_args()
+    require_display()
+    run_in_private_network()
+    return options
 
 
 def run_in_private_network():
