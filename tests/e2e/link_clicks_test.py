@@ -9,6 +9,7 @@ Needs the test build of the web origin (see web_origin_grants_test.py) and xdoto
 import collections
 import json
 import os
+import time
 
 import harness
 
@@ -27,6 +28,8 @@ CLICKS = [
     ("script", 'href="javascript:void(0)"', ("ctrl",), None),
     ("last", 'href="https://sample.example/last" target="_blank"', (), "https://sample.example/last"),
 ]
+
+RECORD = "opened.txt"  # in the program's profile: what the desktop was asked to open
 
 # A plain click on an ordinary link navigates in the window; it comes after the others.
 SAME_TAB = ("same_tab", 'href="/landed"', ())
@@ -59,14 +62,14 @@ def main():
     checks = harness.Checks()
     links = "\n".join(link_html(link_id, attributes) for link_id, attributes, *_ in [*CLICKS, SAME_TAB])
     pages = {"/app": harness.page(PAGE.replace("@LINKS@", links)), "/landed": harness.page("landed")}
-    record = []
 
     def prepare_home(home):
-        record.append(os.path.join(home, "opened.txt"))
-        harness.install_recording_handler(home, ["http", "https", "mailto", "tel", "file", "data"], record[0])
+        harness.install_recording_handler(home, ["http", "https", "mailto", "tel", "file", "javascript"],
+                                          os.path.join(home, RECORD))
 
     with harness.Server(pages, port=443, certificate=options.certificate, host_name=options.web_host) as web, \
          harness.Program(options.binary, web.url(""), prepare_home=prepare_home) as program:
+        record = os.path.join(program.home, RECORD)
         reports = web.wait_for_reports(1)
         places = reports[0].get("places", {}) if reports else {}
         checks.expect(len(places) == len(CLICKS) + 1, "the page reports where its links are")
@@ -95,9 +98,9 @@ def main():
                           f"the click on {link_id} reaches the page with {modifiers or 'no keys'} ({seen})")
 
         expected = collections.Counter(address for *_, address in CLICKS if address)
-        harness.wait_until(lambda: "https://sample.example/last" in harness.read_lines(record[0]), 10)
-        harness.wait_until(lambda: False, 1)  # a late, second opening would show up now
-        opened = collections.Counter(harness.read_lines(record[0]))
+        harness.wait_until(lambda: "https://sample.example/last" in harness.read_lines(record), 10)
+        time.sleep(1)  # a late, second opening would show up now
+        opened = collections.Counter(harness.read_lines(record))
         checks.expect(opened == expected, f"each link of a new browsing context is opened once, nothing else "
                                           f"(opened {json.dumps(opened)})")
 

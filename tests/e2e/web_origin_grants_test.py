@@ -7,8 +7,6 @@ Needs a test build: -DTESSIVAR_WEB_HOST=<loopback name> -DTESSIVAR_TRUST_TEST_CE
 the program trusts the certificate that the servers here present. Runs in a network namespace of
 its own, where it may take ports 443 and 80."""
 
-import argparse
-
 import harness
 
 # Calls a command, then listens to an event and emits it, and reports what came back.
@@ -62,13 +60,7 @@ def run(binary, server, frame_server=None, frame_reports=0):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--certificate", required=True, help="PEM with the certificate and its key")
-    parser.add_argument("--web-host", required=True)
-    options = parser.parse_args()
-    harness.require_display()
-    harness.run_in_private_network()
+    options = harness.web_origin_options(__doc__)
     checks = harness.Checks()
     host = options.web_host
 
