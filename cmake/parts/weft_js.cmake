@@ -1,6 +1,5 @@
 # The shell's page scripts (weft/js/*.js) compiled into the core library as constant texts: the
 # bridge, and the page-API table in its fixed order (the core API first, then one per facility).
-# Generated when CMake configures; editing a script makes the build configure again.
 set(WEFT_JS_DIR ${CMAKE_SOURCE_DIR}/weft/js)
 set(WEFT_JS_OUTPUT ${CMAKE_BINARY_DIR}/generated/weft_page_scripts.cpp)
 # name in the table, file
@@ -16,20 +15,7 @@ set(WEFT_PAGE_API_SCRIPTS
   shell shell.js
   updater updater.js)
 
-file(GLOB WEFT_JS_FILES CONFIGURE_DEPENDS ${WEFT_JS_DIR}/*.js)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEFT_JS_FILES})
-
-# A raw string literal; the delimiter cannot occur in a script (checked).
-function(weft_js_literal file out)
-  file(READ ${WEFT_JS_DIR}/${file} text)
-  string(FIND "${text}" ")weft_js\"" clash)
-  if(NOT clash EQUAL -1)
-    message(FATAL_ERROR "weft/js/${file} contains the literal delimiter )weft_js\"")
-  endif()
-  set(${out} "R\"weft_js(${text})weft_js\"" PARENT_SCOPE)
-endfunction()
-
-weft_js_literal(bridge.js WEFT_BRIDGE_LITERAL)
+weft_script_literal(${WEFT_JS_DIR}/bridge.js WEFT_BRIDGE_LITERAL)
 set(WEFT_TABLE_ENTRIES "")
 list(LENGTH WEFT_PAGE_API_SCRIPTS WEFT_JS_COUNT)
 math(EXPR WEFT_JS_LAST "${WEFT_JS_COUNT} - 1")
@@ -38,7 +24,7 @@ foreach(index RANGE 0 ${WEFT_JS_LAST} 2)
   math(EXPR file_index "${index} + 1")
   list(GET WEFT_PAGE_API_SCRIPTS ${index} name)
   list(GET WEFT_PAGE_API_SCRIPTS ${file_index} file)
-  weft_js_literal(${file} literal)
+  weft_script_literal(${WEFT_JS_DIR}/${file} literal)
   string(APPEND WEFT_TABLE_ENTRIES "    {\"${name}\", ${literal}},\n")
 endforeach()
 

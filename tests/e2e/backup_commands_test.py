@@ -85,9 +85,7 @@ def main():
                 file.write(b"\x89PNG")
             time.sleep(2)
             checks.expect(len(announcements(web)) == before, "nothing is announced after the watch is stopped")
-            checks.expect(program.running(), "the program keeps running")
-            if checks.failures:
-                print(program.output_text())
+            checks.expect_running(program)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     checks.finish()

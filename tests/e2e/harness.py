@@ -334,6 +334,12 @@ class Checks:
         if not condition:
             self.failures.append(what)
 
+    def expect_running(self, program):
+        """Expects the program to be still running; shows its output when anything has failed."""
+        self.expect(program.running(), "the program keeps running")
+        if self.failures:
+            print(program.output_text())
+
     def finish(self):
         if self.failures:
             print(f"{len(self.failures)} expectation(s) failed")

@@ -79,9 +79,9 @@ def main():
         geometry = dict(line.split("=") for line in harness.xdotool("getwindowgeometry", "--shell", window).split())
         harness.click_at(int(geometry["X"]) + int(geometry["WIDTH"]) - 100, int(geometry["Y"]) + 200)
         calibration = harness.wait_until(lambda: [r for r in web.reports if "offset" in r], 10)
+        checks.expect(calibration, "a click on the page reaches it")
         if not calibration:
-            print(program.output_text())
-            checks.expect(False, "a click on the page reaches it")
+            checks.expect_running(program)
             checks.finish()
         dx, dy = calibration[0]["offset"]
 
@@ -107,9 +107,7 @@ def main():
         x, y = places[SAME_TAB[0]]
         harness.click_at(x + dx, y + dy, SAME_TAB[2])  # the page leaves, so its report may not arrive
         checks.expect(web.wait_for_request("/landed", timeout=10), "a plain click on an ordinary link navigates")
-        checks.expect(program.running(), "the program keeps running")
-        if checks.failures:
-            print(program.output_text())
+        checks.expect_running(program)
     checks.finish()
 
 

@@ -75,9 +75,7 @@ def main():
 
         checks.expect(not [r for r in web.reports if r.get("event") == "tessivar://deep-link"],
                       "the launch link is not forwarded to the page")
-        checks.expect(program.running(), "the program keeps running")
-        if checks.failures:
-            print(program.output_text())
+        checks.expect_running(program)
     checks.finish()
 
 

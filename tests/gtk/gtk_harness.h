@@ -15,37 +15,19 @@
 
 #include "gtk_backend.h"
 #include "gtk_wait.h"
+#include "unit/support/page_assets.h"
 #include "weft/context.h"
 
 namespace gtk_test {
 
-class PageTable final : public weft::AssetAccess {
- public:
-  std::map<std::string, std::string, std::less<>> pages;
-  std::map<std::string, std::vector<std::string>, std::less<>> script_hashes;
 
-  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-    const auto found = pages.find(path);
-    if (found == pages.end()) return std::nullopt;
-    return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-  }
-  void for_each(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
-  std::vector<weft::CspHash> page_hashes(std::string_view path) const override {
-    std::vector<weft::CspHash> hashes;
-    if (const auto found = script_hashes.find(path); found != script_hashes.end()) {
-      for (const std::string& text : found->second) hashes.push_back({weft::CspHash::Kind::script, text});
-    }
-    return hashes;
-  }
-};
-
-// "'sha256-…'" of a script's exact text.
-inline std::string script_hash(std::string_view script) {
+// The "'sha256-…'" source of a script's exact text.
+inline test_support::PageAssets::Hash script_hash(std::string_view script) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(script.data()), script.size());
   char text[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
   sodium_bin2base64(text, sizeof text, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-  return "'sha256-" + std::string(text) + "'";
+  return {weft::CspHash::Kind::script, "'sha256-" + std::string(text) + "'"};
 }
 
 struct PageMessage {

@@ -344,7 +344,7 @@ TEST_F(GtkMenuTest, EditItemsActOnTheFocusedPage) {
 // backend, and a chosen item reaches the application's menu-event handlers.
 TEST(GtkAppMenu, TheApplicationMenuIsShownInTheWindowAndReportsToTheHandlers) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-  auto pages = std::make_unique<gtk_test::PageTable>();
+  auto pages = std::make_unique<test_support::PageAssets>();
   pages->pages["/index.html"] = "<!doctype html><p>menu</p>";
   weft::GeneratedContext context;
   context.assets = std::move(pages);

@@ -11,7 +11,7 @@
 namespace {
 
 using gtk_test::Harness;
-using gtk_test::PageTable;
+using test_support::PageAssets;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -58,11 +58,11 @@ TEST(OwnContentServing, StartPageRunsItsScriptAndHandsOverToTheAnsweredAddress) 
 TEST(OwnContentServing, AnInlineScriptChangedAfterHashingIsBlocked) {
   const std::string script = "say('ran');";
   const std::string altered = "say('rAn');";
-  auto pages = std::make_unique<PageTable>();
+  auto pages = std::make_unique<PageAssets>();
   pages->pages = {{"/index.html", "<!doctype html><script>" + script + "</script>"},
                   {"/altered.html", "<!doctype html><script>" + altered + "</script>"}};
-  pages->script_hashes = {{"/index.html", {gtk_test::script_hash(script)}},
-                          {"/altered.html", {gtk_test::script_hash(script)}}};
+  pages->hashes = {{"/index.html", {gtk_test::script_hash(script)}},
+                   {"/altered.html", {gtk_test::script_hash(script)}}};
   Harness harness(std::move(pages), "default-src 'self'; script-src 'self' 'unsafe-inline'");
   ASSERT_TRUE(harness.start());
 
@@ -84,12 +84,12 @@ TEST(OwnContentServing, StylesWithTheNoncePlaceholderApplyAndOthersDoNot) {
   const std::string script =
       "var s = getComputedStyle(document.body);"
       "say(s.color + ' | ' + s.backgroundColor);";
-  auto pages = std::make_unique<PageTable>();
+  auto pages = std::make_unique<PageAssets>();
   pages->pages = {{"/index.html", "<!doctype html><html><head>"
                                   "<style nonce=\"__WEFT_STYLE_NONCE__\">body { color: rgb(1, 2, 3); }</style>"
                                   "<style>body { background-color: rgb(4, 5, 6); }</style>"
                                   "</head><body><script>" + script + "</script></body></html>"}};
-  pages->script_hashes = {{"/index.html", {gtk_test::script_hash(script)}}};
+  pages->hashes = {{"/index.html", {gtk_test::script_hash(script)}}};
   Harness harness(std::move(pages), "default-src 'self'; style-src 'self' 'unsafe-inline'");
   ASSERT_TRUE(harness.start());
   ASSERT_TRUE(harness.open("index.html").ok());
@@ -98,7 +98,7 @@ TEST(OwnContentServing, StylesWithTheNoncePlaceholderApplyAndOthersDoNot) {
 }
 
 TEST(OwnContentServing, OtherMediaTypesAreServedByExtension) {
-  auto pages = std::make_unique<PageTable>();
+  auto pages = std::make_unique<PageAssets>();
   pages->pages = {{"/index.html", "<!doctype html><script src=\"app.js\"></script>"},
                   {"/app.js", "fetch('data.json').then(function (r) {"
                               "  return r.text().then(function (t) {"

@@ -10,10 +10,10 @@
 namespace {
 
 using gtk_test::Harness;
-using gtk_test::PageTable;
+using test_support::PageAssets;
 
-std::unique_ptr<PageTable> pages(std::map<std::string, std::string, std::less<>> table) {
-  auto assets = std::make_unique<PageTable>();
+std::unique_ptr<PageAssets> pages(std::map<std::string, std::string, std::less<>> table) {
+  auto assets = std::make_unique<PageAssets>();
   assets->pages = std::move(table);
   return assets;
 }

@@ -5,28 +5,15 @@
 
 #include <map>
 
+#include "support/page_assets.h"
+
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class TableAssets final : public weft::AssetAccess {
- public:
-  std::map<std::string, std::string, std::less<>> pages;
-  std::map<std::string, std::vector<weft::CspHash>, std::less<>> hashes;
-
-  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-    const auto found = pages.find(path);
-    if (found == pages.end()) return std::nullopt;
-    return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-  }
-  void for_each(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
-  std::vector<weft::CspHash> page_hashes(std::string_view path) const override {
-    const auto found = hashes.find(path);
-    return found == hashes.end() ? std::vector<weft::CspHash>{} : found->second;
-  }
-};
+using test_support::PageAssets;
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -55,7 +42,7 @@ TEST(OwnContentPaths, EveryRequestBecomesKeysEndingWithTheStartPage) {
 }
 
 TEST(OwnContentPaths, UnknownAndHostilePathsServeTheStartPage) {
-  TableAssets assets;
+  PageAssets assets;
   assets.pages = {{"/index.html", "start"}, {"/about.html", "about"}, {"/app.js", "code"}};
   for (const std::string& path : std::vector<std::string>{"/", "", "/nope", "/../../etc/passwd", "%2e%2e", "/%2e%2e/%2e%2e/etc/passwd",
                                  "/" + std::string(100 * 1024, 'x')}) {
@@ -66,7 +53,7 @@ TEST(OwnContentPaths, UnknownAndHostilePathsServeTheStartPage) {
   }
   EXPECT_EQ(weft::serve_own_content(assets, "", "/about")->key, "/about.html");
   EXPECT_EQ(weft::serve_own_content(assets, "", "/app.js")->content_type, "text/javascript");
-  EXPECT_FALSE(weft::serve_own_content(TableAssets{}, "", "/"));
+  EXPECT_FALSE(weft::serve_own_content(PageAssets{}, "", "/"));
 }
 
 TEST(OwnContentPaths, ContentTypeFollowsTheExtension) {
@@ -108,7 +95,7 @@ TEST(OwnContentPolicy, AMissingDirectiveStartsFromTheDefaultSources) {
 }
 
 TEST(OwnContentPolicy, PageGetsFreshNoncesAndItsHashes) {
-  TableAssets assets;
+  PageAssets assets;
   assets.pages = {{"/index.html",
                    "<style nonce=\"__WEFT_STYLE_NONCE__\"></style><style nonce=\"__WEFT_STYLE_NONCE__\"></style>"
                    "<script nonce=\"__WEFT_SCRIPT_NONCE__\"></script>"},
@@ -141,7 +128,7 @@ TEST(OwnContentPolicy, PageGetsFreshNoncesAndItsHashes) {
 }
 
 TEST(OwnContentPolicy, NoncesAreRandomPerResponse) {
-  TableAssets assets;
+  PageAssets assets;
   assets.pages = {{"/index.html", "<style nonce=\"__WEFT_STYLE_NONCE__\"></style>"}};
   const auto first = weft::serve_own_content(assets, "style-src 'self'", "/");
   const auto second = weft::serve_own_content(assets, "style-src 'self'", "/");
