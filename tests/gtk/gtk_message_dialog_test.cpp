@@ -27,7 +27,10 @@ struct SeenDialog {
 class DialogAnswerer {
  public:
   explicit DialogAnswerer(std::map<std::string, std::string> answers) : answers_(std::move(answers)) {
-    source_ = g_timeout_add(10, &DialogAnswerer::look, this);
+    // Below GTK's own idle work (drawing, and the delete event that closing a window queues): on a
+    // busy machine an overdue timer of default priority would be ready at every turn and keep
+    // that work from ever running.
+    source_ = g_timeout_add_full(G_PRIORITY_LOW, 10, &DialogAnswerer::look, this, nullptr);
   }
   ~DialogAnswerer() { g_source_remove(source_); }
   DialogAnswerer(const DialogAnswerer&) = delete;
@@ -126,10 +129,8 @@ TEST_F(GtkMessageDialogTest, WithoutButtonTextsThereIsOneOkButton) {
 }
 
 // The application's dialog from worker threads: shown on the main thread while the loop goes on,
-// two at once among them. Disabled: on a heavily loaded machine the answerer can miss a nested
-// dialog, and the test then hangs in the nested loop instead of failing. It needs an answerer
-// that retries until the dialog is gone.
-TEST_F(GtkMessageDialogTest, DISABLED_WorkerThreadsWaitForTheirAnswers) {
+// two at once among them.
+TEST_F(GtkMessageDialogTest, WorkerThreadsWaitForTheirAnswers) {
   weft::Builder builder;
   weft::Result<weft::App> app = builder.build(weft::GeneratedContext{});
   ASSERT_TRUE(app.ok()) << app.error().message;
