@@ -59,8 +59,10 @@ class Harness final : public weft::detail::BackendHost {
   weft::Status open(std::string url, std::vector<std::string> user_scripts = {}, std::string label = "main") {
     weft::WindowSettings settings;
     settings.label = std::move(label);
-    weft::detail::WindowContent content{std::move(url), std::move(user_scripts),
-                                        context_.config.content_security_policy};
+    weft::detail::WindowContent content;
+    content.url = std::move(url);
+    content.user_scripts = std::move(user_scripts);
+    content.content_security_policy = context_.config.content_security_policy;
     content.user_scripts.insert(content.user_scripts.begin(), say_script);
     return backend.create_window(settings, content);
   }

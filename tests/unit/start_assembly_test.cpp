@@ -5,6 +5,7 @@
 
 #include "app_assembly.h"
 #include "backup_state.h"
+#include "default_window_icon.h"
 #include "dispatch_page_command.h"
 #include "page_commands.h"
 #include "shell_fixture.h"
@@ -51,6 +52,7 @@ TEST(StartAssemblyTest, TheStartPageReachesThePageCommandsThroughTheBridge) {
   ASSERT_EQ(app.backend.windows().size(), 1u);
   EXPECT_EQ(app.backend.windows()[0].settings.label, "main");
   EXPECT_EQ(app.backend.windows()[0].content.url, "weft://localhost/index.html");
+  EXPECT_EQ(app.backend.windows()[0].content.icon.rgba.data(), tessivar::default_window_icon().rgba.data());
   EXPECT_EQ(app.call("cmd_target_url").value(), tessivar::target_url());
 }
 

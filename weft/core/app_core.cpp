@@ -221,6 +221,7 @@ WindowContent AppCore::window_content(const WindowSettings& settings) const {
     if (!installed.facility.page_script.empty()) content.user_scripts.push_back(installed.facility.page_script);
   }
   content.content_security_policy = context_.config.content_security_policy;
+  content.icon = context_.default_window_icon;
   return content;
 }
 

@@ -39,6 +39,7 @@ struct WindowContent {
   // where the page cannot read it.
   std::vector<std::string> user_scripts;
   std::string content_security_policy;    // for the shell's own content; may be empty
+  Icon icon;                              // RGBA rows from the top; none when empty
 };
 
 class BackendHost {

@@ -50,6 +50,19 @@ void apply_window_settings(GtkWindow* window, const WindowSettings& settings) {
   if (settings.fullscreen) gtk_window_fullscreen(window);
 }
 
+// The window keeps its icon, so the pixels are copied: the icon only views them. An icon whose
+// pixels do not fill its size is left out.
+void set_window_icon(GtkWindow* window, const Icon& icon) {
+  const std::size_t row = static_cast<std::size_t>(icon.width) * 4;
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != row * icon.height) return;
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(row));
+  g_bytes_unref(pixels);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
 void apply_webview_settings(WebKitWebView* view, const WindowSettings& settings) {
   WebKitSettings* web = webkit_web_view_get_settings(view);
 #ifdef NDEBUG
@@ -79,6 +92,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
   std::unique_ptr<GtkWebviewWindow> window(new GtkWebviewWindow(settings.label, host, std::move(on_destroyed)));
   window->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_window_settings(window->window_, settings);
+  set_window_icon(window->window_, content.icon);
 
   // Each view has a content manager of its own, so its message handler hears only its pages.
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
