@@ -50,6 +50,10 @@ TEST_F(DeepLinkLaunch, TakesOnlyOneAbsoluteUrlOfAConfiguredSchemeAsTheLaunchLink
       {{"/usr/bin/tessivar", "/home/user/tessivar"}, nullptr},
       {{"/usr/bin/tessivar", "https://tessivar.example/app"}, nullptr},
       {{"/usr/bin/tessivar", "tessivarx://open"}, nullptr},
+      // Bytes that are not UTF-8 are read as U+FFFD and percent-encoded like any other.
+      {{"/usr/bin/tessivar", "tessivar://open/\xff\xc3"}, Json::array({"tessivar://open/%EF%BF%BD%EF%BF%BD"})},
+      {{"/usr/bin/tessivar", "tessivar://open/" + std::string(1 << 20, 'a')},
+       Json::array({"tessivar://open/" + std::string(1 << 20, 'a')})},
       {{}, nullptr},
   };
   for (const LaunchCase& c : cases) {
