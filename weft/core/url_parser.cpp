@@ -125,6 +125,19 @@ class UrlParser {
   }
   bool is_slash(char32_t c) const { return c == '/' || (special() && c == '\\'); }
   void back_up() { --pointer_; }  // wraps to "before the start" on purpose; ++ follows
+  // Moves on to an empty query or fragment when `c` starts one; false for any other code point.
+  bool start_query_or_fragment(char32_t c) {
+    if (c == '?') {
+      url_.query_ = std::string();
+      state_ = State::query;
+    } else if (c == '#') {
+      url_.fragment_ = std::string();
+      state_ = State::fragment;
+    } else {
+      return false;
+    }
+    return true;
+  }
   void shorten_path();
   void copy_authority_from_base();
   bool step(char32_t c);  // false on failure
@@ -250,13 +263,7 @@ bool UrlParser::step(char32_t c) {
         copy_authority_from_base();
         url_.path_ = base_->path_;
         url_.query_ = base_->query_;
-        if (c == '?') {
-          url_.query_ = std::string();
-          state_ = State::query;
-        } else if (c == '#') {
-          url_.fragment_ = std::string();
-          state_ = State::fragment;
-        } else if (c != kEof) {
+        if (!start_query_or_fragment(c) && c != kEof) {
           url_.query_.reset();
           shorten_path();
           state_ = State::path;
@@ -370,13 +377,7 @@ bool UrlParser::step(char32_t c) {
         url_.host_ = base_->host_;
         url_.path_ = base_->path_;
         url_.query_ = base_->query_;
-        if (c == '?') {
-          url_.query_ = std::string();
-          state_ = State::query;
-        } else if (c == '#') {
-          url_.fragment_ = std::string();
-          state_ = State::fragment;
-        } else if (c != kEof) {
+        if (!start_query_or_fragment(c) && c != kEof) {
           url_.query_.reset();
           if (!starts_with_windows_drive_letter(rest_from_pointer())) {
             shorten_path();
@@ -433,13 +434,7 @@ bool UrlParser::step(char32_t c) {
       if (special()) {
         state_ = State::path;
         if (c != '/' && c != '\\') back_up();
-      } else if (c == '?') {
-        url_.query_ = std::string();
-        state_ = State::query;
-      } else if (c == '#') {
-        url_.fragment_ = std::string();
-        state_ = State::fragment;
-      } else if (c != kEof) {
+      } else if (!start_query_or_fragment(c) && c != kEof) {
         state_ = State::path;
         if (c != '/') back_up();
       }
@@ -460,13 +455,7 @@ bool UrlParser::step(char32_t c) {
           url_.path_.push_back(std::move(buffer_));
         }
         buffer_.clear();
-        if (c == '?') {
-          url_.query_ = std::string();
-          state_ = State::query;
-        } else if (c == '#') {
-          url_.fragment_ = std::string();
-          state_ = State::fragment;
-        }
+        start_query_or_fragment(c);
       } else {
         append_percent_encoded(buffer_, c, EncodeSet::path);
       }
