@@ -5,6 +5,8 @@
 #include <cctype>
 #include <vector>
 
+#include "split_text.h"
+
 namespace weft {
 namespace {
 
@@ -69,24 +71,10 @@ std::optional<std::string> parse_key(std::string_view token) {
   return std::nullopt;
 }
 
-std::vector<std::string_view> split_on_plus(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t plus = text.find('+', start);
-    if (plus == std::string_view::npos) {
-      tokens.push_back(text.substr(start));
-      return tokens;
-    }
-    tokens.push_back(text.substr(start, plus - start));
-    start = plus + 1;
-  }
-}
-
 }  // namespace
 
 std::optional<Accelerator> parse_accelerator(std::string_view text) {
-  const std::vector<std::string_view> tokens = split_on_plus(text);
+  const std::vector<std::string_view> tokens = detail::split_on(text, '+');
   Accelerator accelerator;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     const std::string token = lower(tokens[i]);

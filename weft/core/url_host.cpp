@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "split_text.h"
 #include "url_internal.h"
 
 namespace weft::url_detail {
@@ -32,20 +33,6 @@ int hex_digit_value(char32_t c) {
   if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
   return -1;
-}
-
-std::vector<std::string_view> split_on_dots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = text.find('.', start);
-    if (dot == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, dot - start));
-    start = dot + 1;
-  }
 }
 
 // One part of an IPv4 address: decimal, octal after a leading "0", or hexadecimal after "0x".
@@ -72,7 +59,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
 }
 
 bool ends_in_a_number(std::string_view domain) {
-  std::vector<std::string_view> parts = split_on_dots(domain);
+  std::vector<std::string_view> parts = detail::split_on(domain, '.');
   if (parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -93,7 +80,7 @@ std::string serialize_ipv4(std::uint32_t address) {
 }
 
 std::optional<std::string> parse_ipv4(std::string_view input) {
-  std::vector<std::string_view> parts = split_on_dots(input);
+  std::vector<std::string_view> parts = detail::split_on(input, '.');
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;
@@ -291,7 +278,7 @@ std::optional<std::string> domain_to_ascii(const std::u32string& domain) {
   }
   std::string result;
   bool first = true;
-  for (const std::string_view label : split_on_dots(dotted)) {
+  for (const std::string_view label : detail::split_on(dotted, '.')) {
     if (!first) result.push_back('.');
     first = false;
     if (is_ascii(label) && !starts_with_ace_prefix(label)) {
