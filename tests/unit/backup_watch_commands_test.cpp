@@ -148,8 +148,10 @@ TEST_F(BackupWatchTest, FilesOfAFolderTreeMadeAtOnceAreAllAnnounced) {
   write_file(scratch / "2024/06/b.mp4", "x");
   write_file(scratch / "2024/06/raw/c.heic", "x");
 
+  // The marker stays outside the new tree: the walk that watches the tree announces what it finds
+  // there, which may include files made after an earlier file whose own event is still queued.
   std::set<std::string> announced;
-  for (const Json& payload : announced_before_marker(scratch / "2024/06/raw")) {
+  for (const Json& payload : announced_before_marker(scratch.path())) {
     announced.insert(payload[0].get<std::string>());
   }
   EXPECT_THAT(announced, UnorderedElementsAre((scratch / "2024/a.jpg").string(),

@@ -51,7 +51,8 @@ class EventRecorder {
   }
 
   // The payloads that arrived before the first one naming `marker`, a path the test changed
-  // after the changes it checks; events name paths in the order they happened. Waits with a
+  // after the changes it checks; events name paths in the order they happened, except that a new
+  // folder's walk announces at once whatever it finds inside, so a marker goes outside it. Waits with a
   // generous limit; nothing when the marker never comes. Payloads of earlier markers are left
   // out.
   std::optional<std::vector<weft::Json>> payloads_before(const std::string& marker) {
