@@ -23,7 +23,7 @@ const std::set<std::string>& idna_library_differences() {
 }
 
 weft::Json load_url_test_data() {
-  std::ifstream file(TESSIVAR_SHARED_DIR "/testdata/url/urltestdata.json");
+  std::ifstream file(TESSIVAR_SOURCE_DIR "/tests/data/url/urltestdata.json");
   EXPECT_TRUE(file) << "cannot read urltestdata.json";
   return weft::Json::parse(file);
 }
