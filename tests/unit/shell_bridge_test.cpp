@@ -2,10 +2,12 @@
 // gets exactly one answer.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <thread>
 
 #include "command_bridge.h"
+#include "json_depth.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -64,6 +66,80 @@ TEST_F(BridgeTest, RefusesMalformedMessagesWithoutDispatching) {
     EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr(c.error)) << c.body;
   }
   EXPECT_EQ(handler_calls, 0);
+}
+
+// A message to "echo" whose arguments nest arrays so deep that the whole message is `depth`
+// levels deep: the message object is one level and the arguments' object another.
+std::string nested_message(std::string_view key, std::size_t depth) {
+  const std::size_t arrays = depth - 2;
+  return R"({"key":")" + std::string(key) + R"(","cmd":"echo","args":{"v":)" + std::string(arrays, '[') +
+         std::string(arrays, ']') + "}}";
+}
+
+TEST_F(BridgeTest, RefusesMessagesNestedTooDeeply) {
+  auto app = start();
+  const std::string key = app.backend.host().invoke_key();
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const Json at_limit = Json::parse(app.backend.post_message(origin, nested_message(key, 128)));
+  EXPECT_EQ(at_limit["ok"], true);
+  for (const std::size_t depth : {129, 100'000}) {
+    const Json reply = Json::parse(app.backend.post_message(origin, nested_message(key, depth)));
+    EXPECT_EQ(reply, (Json{{"ok", false}, {"error", "invalid IPC message: nested deeper than 128 levels"}})) << depth;
+  }
+  EXPECT_EQ(handler_calls, 1);
+  // Brackets inside a text are only characters.
+  const std::string brackets(100'000, '[');
+  EXPECT_EQ(app.call("echo", {{"text", brackets}}).value(), (Json{{"text", brackets}}));
+}
+
+TEST(JsonDepthTest, CountsTheBracketsOutsideStrings) {
+  struct Case {
+    std::string_view text;
+    std::size_t limit;
+    bool deeper;
+  };
+  const Case cases[] = {
+      {"", 0, false},
+      {"7", 0, false},
+      {"[]", 0, true},
+      {"[]", 1, false},
+      {R"([[1], {"a": {}}])", 3, false},
+      {R"([[1], {"a": {}}])", 2, true},
+      {R"(["[[[", "{{{"])", 1, false},
+      {R"(["\"[[[", {}])", 1, true},  // an escaped quote does not end the text
+      {R"(["\\", [[]]])", 2, true},   // an escaped backslash does not escape the quote
+      {R"(["\\\"[[", 1])", 1, false},
+      {"]]][[", 1, true},       // unmatched closing brackets hide nothing
+      {R"(["[[[[)", 1, false},  // a text that never ends
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(weft::detail::json_nests_deeper_than(c.text, c.limit), c.deeper) << c.text << " limit " << c.limit;
+  }
+}
+
+// Address space that is never touched, so it costs no memory: a message larger than any page
+// would send.
+struct UntouchedPages {
+  std::size_t size;
+  void* start;
+
+  explicit UntouchedPages(std::size_t bytes)
+      : size(bytes), start(mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
+  UntouchedPages(const UntouchedPages&) = delete;
+  UntouchedPages& operator=(const UntouchedPages&) = delete;
+  ~UntouchedPages() {
+    if (start != MAP_FAILED) munmap(start, size);
+  }
+  std::string_view text() const { return {static_cast<const char*>(start), size}; }
+};
+
+TEST_F(BridgeTest, RefusesAMessageOverTheSizeLimit) {
+  auto app = start();
+  const UntouchedPages message((std::size_t{512} << 20) + 1);
+  ASSERT_NE(message.start, MAP_FAILED);
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  EXPECT_EQ(Json::parse(app.backend.post_message(origin, message.text())),
+            (Json{{"ok", false}, {"error", "invalid IPC message: larger than 536870912 bytes"}}));
 }
 
 TEST_F(BridgeTest, ChecksTheGrantsBeforeAnythingRuns) {

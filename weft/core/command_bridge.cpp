@@ -4,6 +4,7 @@
 
 #include "app_core.h"
 #include "invoke_key.h"
+#include "json_depth.h"
 #include "weft/access.h"
 #include "weft/base64.h"
 
@@ -11,6 +12,13 @@ namespace weft::detail {
 namespace {
 
 constexpr std::string_view facility_prefix = "plugin:";
+
+// No command nests its arguments anywhere near this deep, and copying or printing arguments
+// recurses once a level: a message nested deep enough would run the stack out.
+constexpr std::size_t max_message_depth = 128;
+// Far above any command's arguments; a bytes payload travels as base64, a third larger than
+// the bytes themselves.
+constexpr std::size_t max_message_bytes = std::size_t{512} << 20;
 
 Error invalid_message(std::string_view why) { return make_error("invalid IPC message: " + std::string(why)); }
 
@@ -33,6 +41,12 @@ Invocation::Responder make_responder(AppCore& core, std::function<void(std::stri
 }  // namespace
 
 Result<PageMessage> parse_page_message(std::string_view body, std::string_view invoke_key) {
+  if (body.size() > max_message_bytes) {
+    return invalid_message("larger than " + std::to_string(max_message_bytes) + " bytes");
+  }
+  if (json_nests_deeper_than(body, max_message_depth)) {
+    return invalid_message("nested deeper than " + std::to_string(max_message_depth) + " levels");
+  }
   const Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return invalid_message("not JSON");
   if (!message.is_object()) return invalid_message("not a JSON object");
