@@ -4,13 +4,13 @@ find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
 add_library(tessivar_deps_core INTERFACE)
 target_link_libraries(tessivar_deps_core INTERFACE
-  nlohmann_json::nlohmann_json PkgConfig::BROTLI PkgConfig::SODIUM PkgConfig::CURL PkgConfig::IDN2
+  nlohmann_json::nlohmann_json PkgConfig::BROTLI PkgConfig::SODIUM PkgConfig::CURL PkgConfig::ICU
   Threads::Threads)
 add_library(tessivar::deps_core ALIAS tessivar_deps_core)
 

@@ -2,30 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <set>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "url_internal.h"
 #include "weft/json.h"
 
 namespace {
 
-// Inputs whose expected result differs only because libidn2 implements IDNA2008 with UTS #46
-// mapping: it rejects code points that IDNA2008 disallows even where UTS #46 marks them valid.
-const std::set<std::string>& idna_library_differences() {
-  static const std::set<std::string> inputs = {
-      // U+2603 SNOWMAN is valid (NV8) in UTS #46 but DISALLOWED in IDNA2008.
-      "ftp://%e2%98%83",
-      "https://%e2%98%83",
+// The data is written for JavaScript, whose strings may hold a lone surrogate; the web platform
+// hands such a string to the URL parser with U+FFFD in its place, and so does this loader.
+std::string with_lone_surrogates_replaced(const std::string& json) {
+  auto lower = [&](std::size_t at) { return std::tolower(static_cast<unsigned char>(json[at])); };
+  // "\uD8.." to "\uDB.." starts a high surrogate, "\uDC.." to "\uDF.." a low one.
+  auto surrogate_at = [&](std::size_t at, char first_low, char first_high) {
+    return at + 6 <= json.size() && json[at] == '\\' && json[at + 1] == 'u' && lower(at + 2) == 'd' &&
+           lower(at + 3) >= first_low && lower(at + 3) <= first_high;
   };
-  return inputs;
+  std::string out;
+  for (std::size_t at = 0; at < json.size();) {
+    const bool high = surrogate_at(at, '8', 'b');
+    if (high && surrogate_at(at + 6, 'c', 'f')) {
+      out.append(json, at, 12);
+      at += 12;
+    } else if (high || surrogate_at(at, 'c', 'f')) {
+      out += "\\ufffd";
+      at += 6;
+    } else {
+      const std::size_t step = json[at] == '\\' ? 2 : 1;  // an escape never starts a surrogate
+      out.append(json, at, step);
+      at += step;
+    }
+  }
+  return out;
 }
 
-weft::Json load_url_test_data() {
-  std::ifstream file(TESSIVAR_SOURCE_DIR "/tests/data/url/urltestdata.json");
-  EXPECT_TRUE(file) << "cannot read urltestdata.json";
-  return weft::Json::parse(file);
+weft::Json load_test_data(const std::string& name) {
+  std::ifstream file(TESSIVAR_SOURCE_DIR "/tests/data/url/" + name);
+  EXPECT_TRUE(file) << "cannot read " << name;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return weft::Json::parse(with_lone_surrogates_replaced(text.str()));
 }
 
 // Compares one case and returns a description of each difference ("" when it passes).
@@ -56,29 +76,36 @@ std::string check_case(const weft::Json& test) {
 }
 
 TEST(Url, PassesTheWebPlatformTestData) {
-  const weft::Json data = load_url_test_data();
-  int passed = 0, excepted = 0;
   std::ostringstream failures;
-  for (const weft::Json& test : data) {
+  for (const weft::Json& test : load_test_data("urltestdata.json")) {
     if (!test.is_object()) continue;  // comments
-    const std::string input = test.at("input").get<std::string>();
     const std::string difference = check_case(test);
-    if (idna_library_differences().count(input)) {
-      ++excepted;
-      EXPECT_NE(difference, "") << "listed as an IDNA library difference but passes: " << input;
-      continue;
-    }
-    if (difference.empty()) {
-      ++passed;
-    } else {
-      failures << "input \"" << input << "\" base " << test.at("base").dump() << ": " << difference
-               << "\n";
+    if (!difference.empty()) {
+      failures << "input " << test.at("input").dump() << " base " << test.at("base").dump() << ": "
+               << difference << "\n";
     }
   }
   EXPECT_EQ(failures.str(), "");
-  RecordProperty("passed", passed);
-  RecordProperty("excepted", excepted);
-  std::cout << "URL cases passed: " << passed << ", excepted: " << excepted << "\n";
+}
+
+// Each case is the host of a special URL and its ASCII form, or null for a host that must fail.
+// The one empty input stands for UTS #46's empty answer: a special URL cannot have an empty host,
+// so the host parser must refuse it.
+TEST(Url, HostsPassTheIdnaTestData) {
+  std::ostringstream failures;
+  for (const weft::Json& test : load_test_data("IdnaTestV2.json")) {
+    if (!test.is_object()) continue;  // header lines
+    const std::string input = test.at("input").get<std::string>();
+    const weft::Json& output = test.at("output");
+    const std::optional<std::string> expected =
+        output.is_null() || input.empty() ? std::nullopt : std::optional(output.get<std::string>());
+    const std::optional<std::string> actual = weft::url_detail::parse_host(input, true);
+    if (actual != expected) {
+      failures << "input " << test.at("input").dump() << " (" << test.value("comment", "") << "): "
+               << actual.value_or("failure") << " != " << output.dump() << "\n";
+    }
+  }
+  EXPECT_EQ(failures.str(), "");
 }
 
 }  // namespace
@@ -135,6 +162,10 @@ TEST(Url, HostsThroughIdna) {
   EXPECT_EQ(parse("https://\xC3\x91.com/").hostname(), "xn--ida.com");
   EXPECT_EQ(parse("https://\xC3\xB1..com/").hostname(), "xn--ida..com");  // empty labels stay
   EXPECT_EQ(parse("https://%3C%CC%B8/").hostname(), "xn--gdh");  // "<" and U+0338 compose
+  // Symbols that UTS #46 keeps valid though IDNA2008 disallows them, written out and as A-labels.
+  EXPECT_EQ(parse("http://\xF0\x9F\x9A\xB2.com/").hostname(), "xn--h78h.com");
+  EXPECT_EQ(parse("http://xn--h78h.com/").hostname(), "xn--h78h.com");
+  EXPECT_EQ(parse("https://%e2%98%83/").hostname(), "xn--n3h");
   // A NUL inside a label that goes through IDNA must not cut the label short.
   EXPECT_FALSE(weft::parse_url("https://a%00%C3%B1/").ok());
 }

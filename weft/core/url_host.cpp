@@ -1,7 +1,5 @@
 // The host parser of URLs: domains (through IDNA), IPv4 in all its number forms, IPv6 with
 // compression on output, and the opaque hosts of non-special schemes.
-#include <idn2.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -234,68 +232,6 @@ std::optional<std::string> parse_opaque_host(std::string_view input) {
   return percent_encode(input, EncodeSet::c0_control);
 }
 
-bool is_ascii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool starts_with_ace_prefix(std::string_view label) {
-  return label.size() >= 4 && ascii_lowercase(label.substr(0, 4)) == "xn--";
-}
-
-// IDNA for one label that is not plain ASCII, or that is an A-label to be checked:
-// nontransitional UTS #46 mapping, then conversion to its A-label.
-std::optional<std::string> label_to_ascii(std::string_view label) {
-  // The library reads a C string: a NUL would cut the label short. NUL is a forbidden domain
-  // code point that no mapping removes, so the label fails either way.
-  if (label.find('\0') != std::string_view::npos) return std::nullopt;
-  char* output = nullptr;
-  const std::string input(label);
-  const int status = idn2_to_ascii_8z(input.c_str(), &output, IDN2_NONTRANSITIONAL);
-  if (status != IDN2_OK) return std::nullopt;
-  std::string result(output);
-  idn2_free(output);
-  return result;
-}
-
-// Domain to ASCII (not strict): the labels are split on the full stops that IDNA maps to ".",
-// so empty and long labels, which DNS length checks would reject, stay allowed.
-std::optional<std::string> domain_to_ascii(const std::u32string& domain) {
-  std::string dotted;
-  for (const char32_t c : domain) {
-    const bool full_stop = c == 0x3002 || c == 0xFF0E || c == 0xFF61;
-    append_utf8(dotted, full_stop ? U'.' : c);
-  }
-  std::string result;
-  bool first = true;
-  for (const std::string_view label : detail::split_on(dotted, '.')) {
-    if (!first) result.push_back('.');
-    first = false;
-    if (is_ascii(label) && !starts_with_ace_prefix(label)) {
-      result += ascii_lowercase(label);
-      continue;
-    }
-    const std::optional<std::string> ascii = label_to_ascii(ascii_lowercase(label));
-    if (!ascii) return std::nullopt;
-    result += *ascii;
-  }
-  if (result.empty()) return std::nullopt;
-  for (const char c : result) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  return result;
-}
-
 }  // namespace
 
 std::optional<std::string> parse_host(std::string_view input, bool is_special) {
@@ -310,7 +246,10 @@ std::optional<std::string> parse_host(std::string_view input, bool is_special) {
 
   // Decoding again turns bytes that percent-decoding made invalid into U+FFFD.
   const std::optional<std::string> ascii_domain = domain_to_ascii(decode_utf8(percent_decode(input)));
-  if (!ascii_domain) return std::nullopt;
+  if (!ascii_domain || ascii_domain->empty()) return std::nullopt;
+  for (const char c : *ascii_domain) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;
+  }
   if (ends_in_a_number(*ascii_domain)) return parse_ipv4(*ascii_domain);
   return ascii_domain;
 }

@@ -32,6 +32,10 @@ std::string percent_encode(std::string_view utf8, EncodeSet set);
 // Replaces each "%XX" (two hex digits) by its byte; other bytes stay as they are.
 std::string percent_decode(std::string_view text);
 
+// Domain to ASCII, not strict: UTS #46 processing as URLs use it, giving the ASCII form of every
+// label, or nothing when the domain is no valid IDNA domain. The result may be empty.
+std::optional<std::string> domain_to_ascii(const std::u32string& domain);
+
 // The host parser: the serialised host (domain, "[v6]", dotted IPv4 or opaque host), or nothing
 // when the input is not a valid host. `input` is UTF-8.
 std::optional<std::string> parse_host(std::string_view input, bool is_special);
