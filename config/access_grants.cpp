@@ -77,10 +77,10 @@ std::string command_key(std::string_view facility, std::string_view command) {
 std::vector<weft::CommandGrant> grant_triple() {
   const std::string host = deployment::web_host;
   const weft::GlobPattern main_window =
-      weft::compile_glob_pattern("main").expect("compile the built-in window pattern");
+      weft::compile_glob_pattern("main").unwrap();
   auto remote = [&](const std::string& text) {
     return std::make_shared<const weft::UrlPattern>(
-        weft::compile_url_pattern(text).expect("compile the built-in origin pattern"));
+        weft::compile_url_pattern(text).unwrap());
   };
   std::vector<weft::CommandGrant> triple;
   triple.push_back({weft::LocalContext{}, {main_window}, {}, std::nullopt});

@@ -30,8 +30,7 @@ weft::BuiltInConfig built_in_config() {
   config.windows.push_back(main_window_settings());
   config.content_security_policy = content_security_policy();
   config.with_global_page_api = true;
-  config.dev_url = unwrap(
-      weft::parse_url("https://" + std::string(deployment::web_host) + "/app?platform=macos"));
+  config.dev_url = weft::parse_url("https://" + std::string(deployment::web_host) + "/app?platform=macos").unwrap();
   config.frontend_dist = "../dist";
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.icns", "icons/icon.ico"};

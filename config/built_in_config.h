@@ -26,17 +26,5 @@ weft::BuiltInConfig built_in_config();
 // Name, parsed version, authors, description and package name.
 weft::AppPackageInfo app_package_info();
 
-// Built-in data always parses; if it ever does not, the program cannot run, so this stops it
-// with the error and the place that asked.
-// (The compiler builtins stand in for std::source_location, which not every compiler we build
-// with offers yet.)
-template <class T>
-T unwrap(weft::Result<T> result, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-  if (!result.ok()) {
-    weft::fatal("called `Result::unwrap()` on an `Err` value: " + result.error().message + " at " + file + ":" +
-                std::to_string(line));
-  }
-  return std::move(result).value();
-}
 
 }  // namespace tessivar

@@ -32,7 +32,7 @@ file(CONFIGURE OUTPUT ${WEFT_JS_OUTPUT} CONTENT [=[
 // Generated from weft/js by cmake/parts/weft_js.cmake; do not edit.
 #include <array>
 
-#include "page_bridge.h"
+#include "page_channel_script.h"
 #include "weft/context.h"
 
 namespace weft {
@@ -44,7 +44,7 @@ constexpr std::array<PageScript, @WEFT_JS_COUNT_HALF@> page_api_scripts{{
 std::span<const PageScript> builtin_page_api_scripts() { return page_api_scripts; }
 
 namespace detail {
-std::string_view bridge_script_template() { return @WEFT_BRIDGE_LITERAL@; }
+std::string_view page_channel_script_template() { return @WEFT_BRIDGE_LITERAL@; }
 }  // namespace detail
 }  // namespace weft
 ]=] @ONLY)

@@ -9,6 +9,7 @@
 
 #include "weft/app.h"
 #include "weft/folder_watcher.h"
+#include "weft/platform_services.h"
 
 namespace tessivar {
 
@@ -22,7 +23,8 @@ inline constexpr std::array<std::string_view, 15> backup_media_extensions = {
 
 // The texts of the notification's media paths, in its order. Errors, removals and paths of other
 // kinds give none; both names of a rename count as changed.
-std::vector<std::string> backup_media_paths(const weft::FolderNotification& notification);
+std::vector<std::string> backup_media_paths(const weft::FolderNotification& notification,
+                                            const weft::PlatformServices& services);
 
 // Emits `backup_new_file_event` with the media paths to every listener, when there are any.
 // Runs on the watcher's thread; every failure is ignored, as nobody waits for an answer.

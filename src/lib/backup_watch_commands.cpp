@@ -7,8 +7,6 @@
 #include "backup_state.h"
 #include "page_commands.h"
 #include "weft/folder_watcher.h"
-#include "weft/known_folders.h"
-#include "weft/text.h"
 
 namespace tessivar {
 
@@ -27,13 +25,13 @@ void cmd_start_backup_watch(weft::Invocation& call) {
     folder = **folder_argument;
     folder_text = **folder_argument;
   } else {
-    const std::optional<std::filesystem::path> pictures = weft::resolve_pictures_folder();
+    const std::optional<std::filesystem::path> pictures = app.services().pictures_folder();
     if (!pictures) return call.reject("Could not resolve a folder to watch");
     folder = *pictures;
-    folder_text = weft::path_to_text_lossy(*pictures);
+    folder_text = app.services().path_to_text(*pictures);
   }
 
-  weft::Result<weft::FolderWatcher> watcher = weft::FolderWatcher::create(
+  weft::Result<weft::FolderWatcher> watcher = app.services().create_folder_watcher(
       [app](const weft::FolderNotification& notification) {
         on_backup_folder_event(app, notification);
       });

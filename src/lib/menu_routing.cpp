@@ -5,6 +5,7 @@
 
 #include "deployment_settings.h"
 #include "main_window.h"
+#include "weft/facilities.h"
 
 namespace tessivar {
 namespace {
@@ -54,7 +55,7 @@ void emit_app_event(const weft::AppHandle& app, std::string_view name) {
 }
 
 void open_external(const weft::AppHandle& app, std::string_view address) {
-  (void)app.open_with_default_handler(address);
+  (void)app.state<weft::facilities::Opener>().open_url(app, std::string(address));
 }
 
 }  // namespace tessivar

@@ -3,7 +3,6 @@
 
 #include "page_commands.h"
 #include "weft/base64.h"
-#include "weft/files.h"
 
 namespace tessivar {
 
@@ -13,7 +12,7 @@ void cmd_read_dropped_file(weft::Invocation& call) {
 
   std::string text;
   {
-    const weft::Result<std::vector<std::uint8_t>> bytes = weft::read_whole_file(*path);
+    const weft::Result<std::vector<std::uint8_t>> bytes = call.app().services().read_whole_file(*path);
     if (!bytes) return call.reject("read " + *path + ": " + bytes.error().message);
     // The text is a third larger than the content; a file that fits may still not fit twice.
     try {

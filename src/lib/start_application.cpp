@@ -6,10 +6,10 @@
 
 namespace tessivar {
 
-void start_application() {
-  weft::Builder builder = assemble_application();
+void start_application(weft::Platform platform) {
+  weft::Builder builder = assemble_application(*platform.services);
   weft::GeneratedContext context = build_context_on_thread();
-  weft::Result<weft::App> app = builder.build(std::move(context));
+  weft::Result<weft::App> app = builder.build(std::move(context), std::move(platform));
   if (!app) weft::fatal("Running the application failed: " + app.error().message);
   weft::run_event_loop(std::move(app).value());
 }

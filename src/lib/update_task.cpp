@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "weft/context.h"
+#include "weft/facilities.h"
 
 namespace tessivar {
 namespace {
@@ -12,22 +13,28 @@ class AppUpdateHost final : public UpdateHost {
  public:
   explicit AppUpdateHost(weft::AppHandle app) : app_(std::move(app)) {}
 
+  // The updater facility is always registered; its settings were checked when it started.
   weft::Result<weft::Updater> build_updater() const override {
-    const auto& settings = app_.context().config.facility_settings;
-    const auto section = settings.find("updater");
-    // The built-in configuration always has the section; without it the build itself is broken.
-    if (section == settings.end()) weft::fatal("the updater's settings are missing");
     weft::UpdaterOptions options;
     options.current_version = app_.context().package_info.version;
     options.current_exe_args = app_.args();
-    return weft::build_updater(section->second, std::move(options));
+    options.target = app_.services().update_target();
+    // An installer that ends the process asks for the shell's orderly end first.
+    options.on_before_exit = [app = app_] { app.exit(0); };
+    return weft::build_updater(app_.state<weft::facilities::UpdaterSettings>().section, std::move(options));
   }
 
+  // A dialog the loop drops unanswered, at its end, is a "Later".
   bool show_message_dialog(const weft::MessageDialog& dialog) const override {
-    return app_.show_message_dialog(dialog);
+    const weft::Result<bool> accepted = app_.ask(dialog);
+    return accepted && *accepted;
   }
 
   void restart() const override { app_.restart(); }
+
+  weft::Status install_update(const weft::Updater& updater, const weft::VerifiedUpdate& update) const override {
+    return app_.services().install_update(updater, update);
+  }
 
  private:
   weft::AppHandle app_;
@@ -51,18 +58,19 @@ weft::Status check_and_install_update(const UpdateHost& host) {
   if (!release) return release.error();
   if (!*release) return {};
 
-  if (auto installed = download_and_install_update(*updater, **release); !installed) return installed;
+  if (auto installed = download_and_install_update(host, *updater, **release); !installed) return installed;
 
   if (host.show_message_dialog(restart_dialog((*release)->version))) host.restart();
   return {};
 }
 
-weft::Status download_and_install_update(const weft::Updater& updater, const weft::Release& release) {
+weft::Status download_and_install_update(const UpdateHost& host, const weft::Updater& updater,
+                                        const weft::Release& release) {
   auto bytes = weft::download_update(updater, release);
   if (!bytes) return bytes.error();
   auto verified = weft::verify_update(updater, release, std::move(*bytes));
   if (!verified) return verified.error();
-  return weft::install_update(updater, *verified);
+  return host.install_update(updater, *verified);
 }
 
 weft::MessageDialog set_update_dialog_title(weft::MessageDialog dialog) {

@@ -18,8 +18,9 @@ class UpdateHost {
   virtual weft::Result<weft::Updater> build_updater() const = 0;
   // Blocks until answered; true for the accepting button.
   virtual bool show_message_dialog(const weft::MessageDialog& dialog) const = 0;
-  // The application's restart; it returns only in tests.
+  // Asks for the application's restart, which follows once the loop has ended.
   virtual void restart() const = 0;
+  virtual weft::Status install_update(const weft::Updater& updater, const weft::VerifiedUpdate& update) const = 0;
 };
 
 // The task body that the setup step spawns: runs check_and_install_update and drops its result.
@@ -29,7 +30,8 @@ weft::Status check_and_install_update(const weft::AppHandle& app);
 weft::Status check_and_install_update(const UpdateHost& host);
 
 // Downloads the release, checks its signature and installs it.
-weft::Status download_and_install_update(const weft::Updater& updater, const weft::Release& release);
+weft::Status download_and_install_update(const UpdateHost& host, const weft::Updater& updater,
+                                        const weft::Release& release);
 
 weft::MessageDialog set_update_dialog_title(weft::MessageDialog dialog);
 

@@ -1,3 +1,4 @@
+#include "support/test_platform.h"
 #include "backup_folder_events.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +16,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 std::vector<std::string> kept(ChangeKind kind, std::vector<fs::path> paths) {
-  return backup_media_paths(FolderChange{kind, std::move(paths)});
+  return backup_media_paths(FolderChange{kind, std::move(paths)}, test_support::services());
 }
 
 TEST(BackupMediaExtensions, AreTheFifteenMediaTypes) {
@@ -31,7 +32,7 @@ TEST(BackupMediaPaths, KeepCreationsAndModificationsOnly) {
     EXPECT_THAT(kept(kind, {photo}), ElementsAre("/p/IMG_0001.JPG")) << static_cast<int>(kind);
   }
   EXPECT_THAT(kept(ChangeKind::removal, {photo}), IsEmpty());
-  EXPECT_THAT(backup_media_paths(weft::WatcherError{"lost", {photo}}), IsEmpty());
+  EXPECT_THAT(backup_media_paths(weft::WatcherError{"lost", {photo}}, test_support::services()), IsEmpty());
 }
 
 TEST(BackupMediaPaths, JudgeTheLowerCasedExtensionOfTheLastComponent) {

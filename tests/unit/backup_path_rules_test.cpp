@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "support/test_platform.h"
 #include "weft/text.h"
 
 namespace {
@@ -50,15 +51,15 @@ TEST(ToLowercaseText, FollowsTheUnicodeMappings) {
       {"\xCE\xA3\xCE\x9F", "\xCF\x83\xCE\xBF"},                   // ΣΟ does not
       {"mp4", "mp4"},
   };
-  for (const auto& [text, lower] : cases) EXPECT_EQ(weft::to_lowercase_text(text), lower) << text;
+  for (const auto& [text, lower] : cases) EXPECT_EQ(test_support::services().to_lowercase_text(text), lower) << text;
 }
 
 TEST(PathToTextLossy, ReplacesEachInvalidSequenceWithTheReplacementCharacter) {
-  EXPECT_EQ(weft::path_to_text_lossy("/p/caf\xC3\xA9/a.jpg"), "/p/caf\xC3\xA9/a.jpg");
-  EXPECT_EQ(weft::path_to_text_lossy("/p/\xFF\xFE/a.jpg"), "/p/\uFFFD\uFFFD/a.jpg");
+  EXPECT_EQ(test_support::services().path_to_text("/p/caf\xC3\xA9/a.jpg"), "/p/caf\xC3\xA9/a.jpg");
+  EXPECT_EQ(test_support::services().path_to_text("/p/\xFF\xFE/a.jpg"), "/p/\uFFFD\uFFFD/a.jpg");
   // A truncated sequence is one replacement; the byte that breaks it starts afresh.
-  EXPECT_EQ(weft::path_to_text_lossy("/\xE2\x82/x"), "/\uFFFD/x");
-  EXPECT_EQ(weft::path_to_text_lossy("/\xED\xA0\x80"), "/\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(test_support::services().path_to_text("/\xE2\x82/x"), "/\uFFFD/x");
+  EXPECT_EQ(test_support::services().path_to_text("/\xED\xA0\x80"), "/\uFFFD\uFFFD\uFFFD");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_folder.h"
-#include "weft/known_folders.h"
+#include "known_folders.h"
 
 namespace {
 

@@ -88,6 +88,8 @@ struct ChangeCase {
 void nothing(const fs::path&) {}
 
 TEST_F(BackupWatchTest, AnnouncesChangedPhotosAndVideosOnly) {
+  // Where a desktop's delete puts files: outside the watched folder.
+  ScratchFolder trash;
   const ChangeCase cases[] = {
       {"new photo in a subfolder, created then written",
        [](const fs::path& dir) { fs::create_directories(dir / "sub"); },
@@ -100,6 +102,13 @@ TEST_F(BackupWatchTest, AnnouncesChangedPhotosAndVideosOnly) {
       {"a.jpg renamed b.jpg", [](const fs::path& dir) { write_file(dir / "a.jpg", "x"); },
        [](const fs::path& dir) { fs::rename(dir / "a.jpg", dir / "b.jpg"); }, {"a.jpg", "b.jpg"}, 2,
        2},
+      {"photo moved to a trash outside",
+       [](const fs::path& dir) { write_file(dir / "keep.jpg", "x"); },
+       [&](const fs::path& dir) { fs::rename(dir / "keep.jpg", trash / "keep.jpg"); }, {}, 0, 0},
+      {"photo moved in from outside",
+       [&](const fs::path&) { write_file(trash / "arriving.jpg", "x"); },
+       [&](const fs::path& dir) { fs::rename(trash / "arriving.jpg", dir / "arrived.jpg"); },
+       {"arrived.jpg"}, 1, 1},
       {"attributes of x.png", [](const fs::path& dir) { write_file(dir / "x.png", "x"); },
        [](const fs::path& dir) { ::chmod((dir / "x.png").c_str(), 0600); }, {"x.png"}, 1, 1},
       {"folder album.png", nothing,

@@ -55,7 +55,7 @@ TEST(ConfigBuiltInConfig, PackageInfoCarriesTheParsedVersion) {
 }
 
 TEST(ConfigBuiltInConfigDeathTest, UnparsableBuiltInDataStopsWithTheErrorAndTheCallSite) {
-  EXPECT_DEATH(tessivar::unwrap(weft::Result<int>(weft::make_error("invalid host"))),
+  EXPECT_DEATH(weft::Result<int>(weft::make_error("invalid host")).unwrap(),
                "called `Result::unwrap\\(\\)` on an `Err` value: invalid host at "
                ".*config_built_in_config_test\\.cpp:[0-9]+");
 }

@@ -54,8 +54,8 @@ TEST_F(ConfigContext, OnlyDeepLinkAndUpdaterHaveSettings) {
 
 TEST_F(ConfigContext, PackageVersionIsZeroFourZero) {
   const weft::SemVer& version = context_.package_info.version;
-  EXPECT_EQ(version, tessivar::unwrap(weft::parse_semver("0.4.0")));
-  EXPECT_LT(version, tessivar::unwrap(weft::parse_semver("0.4.1")));
+  EXPECT_EQ(version, weft::parse_semver("0.4.0").unwrap());
+  EXPECT_LT(version, weft::parse_semver("0.4.1").unwrap());
   EXPECT_EQ(weft::to_string(version), context_.config.version);
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
 #include "facility_fixture.h"
 #include "weft/facilities.h"
 
@@ -86,7 +87,7 @@ TEST(OpenerFacilityTest, AScopePatternThatDoesNotCompileFailsTheBuild) {
   builder.add_plugin(weft::facilities::opener());
   weft::GeneratedContext context = shell_test::make_context({});
   (void)weft::insert_global_scope(context.access_table, "opener", url_scope({"https://*"}, {"https://[z-a]"}));
-  weft::Result<weft::App> app = builder.build(std::move(context));
+  weft::Result<weft::App> app = builder.build(std::move(context), test_support::test_platform());
   ASSERT_FALSE(app.ok());
   EXPECT_THAT(app.error().message, testing::HasSubstr("facility `opener` failed to initialise: scope entry `https://[z-a]`"));
 }

@@ -5,8 +5,9 @@
 
 #include <cstdlib>
 
+#include "support/test_platform.h"
 #include "facility_fixture.h"
-#include "user_locale.h"
+#include "linux_services.h"
 #include "weft/facilities.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string kernel_release() {
 }
 
 TEST(OsFacilityTest, AnswersThisSystemsValues) {
-  shell_test::Running app = facility_test::run_with({weft::facilities::os()});
+  shell_test::Running app = facility_test::run_with({weft::facilities::os(test_support::services())});
   utsname system{};
   ASSERT_EQ(::uname(&system), 0);
   const std::string machine = system.machine;
@@ -49,7 +50,7 @@ Json page_script_values(const std::string& script) {
 }
 
 TEST(OsFacilityTest, ItsPageScriptCarriesTheSameValuesIntoEveryPage) {
-  const weft::Facility os = weft::facilities::os();
+  const weft::Facility os = weft::facilities::os(test_support::services());
   const Json values = page_script_values(os.page_script);
   EXPECT_EQ(values, (Json{{"eol", "\n"},
                           {"os_type", "linux"},
@@ -60,7 +61,7 @@ TEST(OsFacilityTest, ItsPageScriptCarriesTheSameValuesIntoEveryPage) {
                           {"exe_extension", ""}}));
   EXPECT_FALSE(values.value("arch", "").empty());
 
-  shell_test::Running app = facility_test::run_with({weft::facilities::os()});
+  shell_test::Running app = facility_test::run_with({weft::facilities::os(test_support::services())});
   const std::vector<std::string>& scripts = app.backend.windows().at(0).content.user_scripts;
   EXPECT_NE(std::find(scripts.begin(), scripts.end(), os.page_script), scripts.end());
 }
@@ -75,7 +76,7 @@ TEST(OsFacilityTest, LocaleTagsFromPosixNames) {
       {"C", std::nullopt},      {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt}, {"", std::nullopt},
       {"english", std::nullopt}, {"en_USA", std::nullopt}, {"en-US", std::nullopt}, {"e1_US", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(weft::detail::locale_tag_from_posix(c.posix), c.tag) << c.posix;
+  for (const auto& c : cases) EXPECT_EQ(weft::linux_services::locale_tag_from_posix(c.posix), c.tag) << c.posix;
 }
 
 // Sets the locale variables for one test and puts the process's own back afterwards.
@@ -104,7 +105,7 @@ class LocaleEnvironment : public testing::Test {
 };
 
 TEST_F(LocaleEnvironment, TheLocaleCommandFollowsTheVariablesInPrecedence) {
-  shell_test::Running app = facility_test::run_with({weft::facilities::os()});
+  shell_test::Running app = facility_test::run_with({weft::facilities::os(test_support::services())});
   const auto locale = [&] { return app.call("plugin:os|locale").value(); };
   EXPECT_EQ(locale(), nullptr);
   ::setenv("LANG", "de_DE.UTF-8", 1);

@@ -1,4 +1,4 @@
-#include "weft/folder_watcher.h"
+#include "inotify_watcher.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,8 +28,6 @@ using weft::FolderChange;
 using weft::FolderNotification;
 using weft::FolderWatcher;
 using weft::WatcherError;
-using ::testing::Contains;
-using ::testing::Not;
 
 struct Seen {
   ChangeKind kind;
@@ -85,7 +83,7 @@ class Recorder {
 };
 
 FolderWatcher make_watcher(const std::shared_ptr<Recorder>& recorder) {
-  auto created = FolderWatcher::create(
+  auto created = weft::linux_services::create_inotify_watcher(
       [recorder](const FolderNotification& notification) { recorder->record(notification); });
   if (!created) ADD_FAILURE() << created.error().message;
   return std::move(created).value();
@@ -152,7 +150,7 @@ TEST_F(FolderWatcherTest, FilesOfANewFolderTreeAreReportedThoughTheyPrecedeItsWa
   EXPECT_TRUE(recorder->wait_for({ChangeKind::creation, deep / "later.jpg"}));
 }
 
-TEST_F(FolderWatcherTest, AFolderMovedInJoinsTheWatchAndOneMovedOutLeavesIt) {
+TEST_F(FolderWatcherTest, AFolderMovedInIsNewWithWhatItHoldsAndOneMovedOutIsGone) {
   ScratchFolder outside;
   fs::create_directories(outside / "album/inner");
   write_file(outside / "album/inner/old.jpg", "x");
@@ -160,20 +158,21 @@ TEST_F(FolderWatcherTest, AFolderMovedInJoinsTheWatchAndOneMovedOutLeavesIt) {
   watch(scratch.path());
 
   fs::rename(outside / "album", scratch / "album");
-  ASSERT_TRUE(recorder->wait_for({ChangeKind::rename_to, scratch / "album"}));
+  ASSERT_TRUE(recorder->wait_for({ChangeKind::creation, scratch / "album"}));
+  EXPECT_TRUE(recorder->wait_for({ChangeKind::creation, scratch / "album/inner/old.jpg"}));
   write_file(scratch / "album/inner/new.jpg", "x");
   EXPECT_TRUE(recorder->wait_for({ChangeKind::creation, scratch / "album/inner/new.jpg"}));
 
   fs::rename(scratch / "leaving", outside / "leaving");
-  ASSERT_TRUE(recorder->wait_for({ChangeKind::rename_from, scratch / "leaving"}));
+  ASSERT_TRUE(recorder->wait_for({ChangeKind::removal, scratch / "leaving"}));
   write_file(outside / "leaving/after.jpg", "x");
   write_file(scratch / "marker", "");
   ASSERT_TRUE(recorder->wait_for({ChangeKind::creation, scratch / "marker"}));
-  // Entries that were already there when the folder arrived are not news.
-  EXPECT_THAT(recorder->changes(),
-              Not(Contains(Seen{ChangeKind::creation, scratch / "album/inner/old.jpg"})));
-  EXPECT_THAT(recorder->changes(),
-              Not(Contains(Seen{ChangeKind::creation, scratch / "leaving/after.jpg"})));
+  for (const Seen& seen : recorder->changes()) {
+    EXPECT_NE(seen.kind, ChangeKind::rename_from) << seen;
+    EXPECT_NE(seen.kind, ChangeKind::rename_to) << seen;
+    EXPECT_NE(seen.path, scratch / "leaving/after.jpg");
+  }
 }
 
 TEST_F(FolderWatcherTest, ARenamedSubfolderReportsUnderItsNewName) {
@@ -199,9 +198,11 @@ TEST_F(FolderWatcherTest, AFileIsWatchedAlone) {
   write_file(scratch / "sub/inner.jpg", "x");
   write_file(scratch / "watched.jpg", "changed");
   ASSERT_TRUE(recorder->wait_for({ChangeKind::modification, scratch / "watched.jpg"}));
+  // The new name is not watched, so the file left the watch; a file moved onto the watched name
+  // joins it.
   fs::rename(scratch / "watched.jpg", scratch / "moved.jpg");
-  ASSERT_TRUE(recorder->wait_for({ChangeKind::rename_from, scratch / "watched.jpg"}));
-  write_file(scratch / "watched.jpg", "again");
+  ASSERT_TRUE(recorder->wait_for({ChangeKind::removal, scratch / "watched.jpg"}));
+  fs::rename(scratch / "sibling.jpg", scratch / "watched.jpg");
   ASSERT_TRUE(recorder->wait_for({ChangeKind::creation, scratch / "watched.jpg"}));
 
   for (const Seen& seen : recorder->changes()) EXPECT_EQ(seen.path, scratch / "watched.jpg");
@@ -249,7 +250,7 @@ TEST_F(FolderWatcherTest, LostChangesAreReportedAndTheWatchCatchesUp) {
   };
   auto gate = std::make_shared<Gate>();
   std::unique_lock closed(gate->mutex);
-  auto created = FolderWatcher::create([gate, recorder = recorder](const FolderNotification& n) {
+  auto created = weft::linux_services::create_inotify_watcher([gate, recorder = recorder](const FolderNotification& n) {
     if (std::exchange(gate->first, false)) {
       gate->entered.set_value();
       std::lock_guard wait_for_open(gate->mutex);
@@ -284,7 +285,7 @@ TEST(FolderWatcher, DroppingItReleasesTheHandlerOnceTheThreadEnds) {
   auto owned = std::make_shared<int>(0);
   std::weak_ptr<int> observed = owned;
   {
-    auto created = FolderWatcher::create([owned](const FolderNotification&) {});
+    auto created = weft::linux_services::create_inotify_watcher([owned](const FolderNotification&) {});
     owned.reset();
     ASSERT_TRUE(created.ok());
     ASSERT_TRUE(created->watch(scratch.path()).ok());
@@ -297,8 +298,8 @@ TEST(FolderWatcher, DroppingItReleasesTheHandlerOnceTheThreadEnds) {
 }
 
 TEST(WatcherErrorText, NamesThePathsAfterTheMessage) {
-  EXPECT_EQ(weft::describe({"Lost", {}}), "Lost");
-  EXPECT_EQ(weft::describe({"I/O error: denied", {"/x", "/y z"}}),
+  EXPECT_EQ(weft::linux_services::describe({"Lost", {}}), "Lost");
+  EXPECT_EQ(weft::linux_services::describe({"I/O error: denied", {"/x", "/y z"}}),
             R"(I/O error: denied about ["/x","/y z"])");
 }
 

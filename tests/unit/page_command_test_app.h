@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_platform.h"
 #include "app_assembly.h"
 #include "asset_record.h"
 #include "build_app_context.h"
@@ -22,9 +23,9 @@ namespace test_support {
 class PageCommandTestApp {
  public:
   PageCommandTestApp()
-      : app_(tessivar::assemble_application()
-                 .build(tessivar::build_app_context(tessivar::make_asset_access()))
-                 .expect("building the test application")) {
+      : app_(tessivar::assemble_application(test_support::services())
+                 .build(tessivar::build_app_context(tessivar::make_asset_access()), test_support::test_platform())
+                 .unwrap()) {
     weft::testing::headless(app_).start();
   }
 

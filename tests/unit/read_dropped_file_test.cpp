@@ -1,15 +1,20 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "page_command_test_app.h"
 #include "support/scratch_folder.h"
-#include "weft/files.h"
+#include "files.h"
 
 namespace {
 
@@ -50,6 +55,16 @@ TEST_F(ReadDroppedFileTest, FailuresNameThePathAsPassedAndTheSystemsMessage) {
   const weft::Result<Json> of_folder = read({{"path", folder}});
   ASSERT_FALSE(of_folder.ok());
   EXPECT_EQ(of_folder.error().message, "read " + folder + ": Is a directory (os error 21)");
+}
+
+TEST_F(ReadDroppedFileTest, DevicesAreRefusedAtOnce) {
+  // /dev/null first: a reader that took devices answers it at once and so stops the test before
+  // /dev/zero, which it would read until memory ran out.
+  for (const std::string path : {"/dev/null", "/dev/zero"}) {
+    const weft::Result<Json> answer = read({{"path", path}});
+    ASSERT_FALSE(answer.ok()) << path;
+    ASSERT_EQ(answer.error().message, "read " + path + ": not a regular file");
+  }
 }
 
 TEST_F(ReadDroppedFileTest, ThePathIsRequired) {
@@ -95,6 +110,27 @@ TEST(ReadWholeFile, DescribesSystemErrorsWithTheirCode) {
     ASSERT_FALSE(result.ok()) << path;
     EXPECT_EQ(result.error().message, description);
   }
+}
+
+TEST(ReadWholeFile, RefusesAPipeWithoutWaitingForAWriter) {
+  ScratchFolder scratch;
+  const fs::path pipe = scratch / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  std::promise<weft::Result<std::vector<std::uint8_t>>> answered;
+  std::future<weft::Result<std::vector<std::uint8_t>>> answer = answered.get_future();
+  std::thread reader([&] { answered.set_value(weft::read_whole_file(pipe)); });
+  const bool in_time = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!in_time) {
+    // A writer lets a reader that waits in open() go on, so the thread can be joined.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  reader.join();
+  ASSERT_TRUE(in_time) << "reading a pipe waited for a writer";
+  const weft::Result<std::vector<std::uint8_t>> result = answer.get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "not a regular file");
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "support/test_platform.h"
 #include "invoke_key.h"
 #include "shell_fixture.h"
 #include "weft/dialog.h"
@@ -37,7 +38,7 @@ TEST(BuilderTest, InitialisesTheShellsFacilitiesFirstThenTheRegisteredInOrderWit
   weft::GeneratedContext context = shell_test::make_context({});
   context.config.facility_settings["updater"] = Json{{"endpoints", {"https://x"}}};
   context.config.facility_settings["unused"] = 1;
-  weft::App app = builder.build(std::move(context)).value();
+  weft::App app = builder.build(std::move(context), test_support::test_platform()).value();
 
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].name, "b");
@@ -54,7 +55,7 @@ TEST(BuilderTest, AFacilityOfTheSameNameReplacesTheEarlierInItsPlace) {
   std::vector<Seen> first, second;
   weft::Builder builder;
   builder.add_plugin(recording("x", first)).add_plugin(recording("y", first)).add_plugin(recording("x", second));
-  weft::App app = builder.build(shell_test::make_context({})).value();
+  weft::App app = builder.build(shell_test::make_context({}), test_support::test_platform()).value();
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].name, "y");
   EXPECT_EQ(second.size(), 1u);
@@ -65,13 +66,13 @@ TEST(BuilderTest, AFacilityOfTheSameNameReplacesTheEarlierInItsPlace) {
 TEST(BuilderTest, AFacilityThatRejectsItsSettingsFailsTheBuild) {
   weft::Builder builder;
   builder.add_plugin({"picky", {}, [](const weft::AppHandle&, const Json&) { return weft::Status(weft::make_error("bad section")); }, {}});
-  weft::Result<weft::App> app = builder.build(shell_test::make_context({}));
+  weft::Result<weft::App> app = builder.build(shell_test::make_context({}), test_support::test_platform());
   ASSERT_FALSE(app.ok());
   EXPECT_EQ(app.error().message, "facility `picky` failed to initialise: bad section");
 
   weft::Builder shadowing;
   shadowing.add_plugin({"event", {}, {}, {}});
-  EXPECT_FALSE(shadowing.build(shell_test::make_context({})).ok());
+  EXPECT_FALSE(shadowing.build(shell_test::make_context({}), test_support::test_platform()).ok());
 }
 
 struct Counter {
@@ -81,7 +82,7 @@ struct Counter {
 TEST(BuilderTest, ManagedStateIsFoundByType) {
   weft::Builder builder;
   builder.manage_state(std::make_shared<Counter>(Counter{7}));
-  weft::App app = builder.build(shell_test::make_context({})).value();
+  weft::App app = builder.build(shell_test::make_context({}), test_support::test_platform()).value();
   EXPECT_EQ(app.handle().state<Counter>().value, 7);
   EXPECT_EQ(app.handle().try_state<std::string>(), nullptr);
 }
@@ -96,7 +97,7 @@ TEST(BuilderDeathTest, ManagingATypeTwiceOrMissingStateIsFatal) {
   EXPECT_DEATH(
       {
         weft::Builder builder;
-        weft::App app = builder.build(shell_test::make_context({})).value();
+        weft::App app = builder.build(shell_test::make_context({}), test_support::test_platform()).value();
         (void)app.handle().state<Counter>();
       },
       "state not managed for the type '\\(anonymous namespace\\)::Counter'");
@@ -105,12 +106,12 @@ TEST(BuilderDeathTest, ManagingATypeTwiceOrMissingStateIsFatal) {
 TEST(BuilderTest, WhenTheLoopIsReadyTheWindowsExistBeforeTheSetupStepRuns) {
   std::vector<std::string> windows_at_setup;
   weft::Builder builder;
-  builder.add_plugin(weft::facilities::os());
+  builder.add_plugin(weft::facilities::os(test_support::services()));
   builder.setup([&](const weft::AppHandle& app) {
     if (app.get_window("main")) windows_at_setup.push_back("main");
     return weft::Status();
   });
-  weft::App app = builder.build(shell_test::make_context({})).value();
+  weft::App app = builder.build(shell_test::make_context({}), test_support::test_platform()).value();
   weft::testing::HeadlessBackend& backend = weft::testing::headless(app);
   EXPECT_TRUE(backend.windows().empty());
   backend.start();
@@ -133,14 +134,14 @@ TEST(BuilderDeathTest, ASetupFailureStopsTheApplication) {
       {
         weft::Builder builder;
         builder.setup([](const weft::AppHandle&) { return weft::Status(weft::make_error("no menu")); });
-        weft::App app = builder.build(shell_test::make_context({})).value();
+        weft::App app = builder.build(shell_test::make_context({}), test_support::test_platform()).value();
         weft::testing::headless(app).start();
       },
       "Setting up the application failed: no menu");
   EXPECT_DEATH(
       {
         weft::Builder builder;
-        weft::App app = builder.build(shell_test::make_context({})).value();
+        weft::App app = builder.build(shell_test::make_context({}), test_support::test_platform()).value();
         weft::testing::headless(app).fail_creating_windows("no display");
         weft::testing::headless(app).start();
       },
@@ -175,7 +176,7 @@ TEST(BuilderTest, ADialogFromABackgroundTaskIsAnsweredOnTheMainThread) {
       weft::MessageDialog dialog;
       dialog.title = "Title";
       dialog.message = "Text " + std::to_string(i);
-      answers[i] = app.handle().show_message_dialog(dialog);
+      answers[i] = app.handle().ask(dialog).value();
       ++answered;
     });
     ASSERT_TRUE(app.backend.run_until([&] { return answered == i + 1; }));

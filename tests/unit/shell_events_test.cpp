@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "support/test_platform.h"
 #include "event_name_rule.h"
 #include "shell_fixture.h"
 
@@ -33,7 +34,7 @@ TEST(EventNameRuleTest, AcceptsLettersDigitsAndFourMarks) {
       {"\xff", false},              // not UTF-8
       {"\xc0\xaf", false},          // an overlong "/"
   };
-  for (const Case& c : cases) EXPECT_EQ(weft::detail::is_valid_event_name(c.name), c.valid) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(weft::detail::is_valid_event_name(c.name, test_support::services()), c.valid) << c.name;
 }
 
 struct EventsTest : testing::Test {

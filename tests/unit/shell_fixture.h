@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/test_platform.h"
 #include "weft/app.h"
 #include "weft/context.h"
 #include "weft/testing/headless.h"
@@ -20,7 +21,7 @@ inline constexpr std::string_view remote_page = "https://app.example/app";
 inline weft::CommandGrant grant(weft::GrantContext context) {
   weft::CommandGrant grant;
   grant.context = std::move(context);
-  grant.windows.push_back(weft::compile_glob_pattern("main").expect("window pattern"));
+  grant.windows.push_back(weft::compile_glob_pattern("main").unwrap());
   return grant;
 }
 
@@ -32,10 +33,10 @@ inline weft::GeneratedContext make_context(std::initializer_list<std::string_vie
   context.config.windows.push_back(weft::WindowSettings{});
   context.config.with_global_page_api = true;
   context.package_info.name = "Sample";
-  context.package_info.version = weft::parse_semver("1.2.3").expect("version");
+  context.package_info.version = weft::parse_semver("1.2.3").unwrap();
   context.page_api_scripts = weft::builtin_page_api_scripts();
   auto remote = std::make_shared<const weft::UrlPattern>(
-      weft::compile_url_pattern("https://app.example/*").expect("origin pattern"));
+      weft::compile_url_pattern("https://app.example/*").unwrap());
   for (std::string_view key : granted_keys) {
     (void)weft::insert_command_grants(context.access_table.allowed_commands, std::string(key),
                                       {grant(weft::LocalContext{}), grant(weft::RemoteContext{remote})});
@@ -58,7 +59,7 @@ struct Running {
 };
 
 inline Running run(weft::Builder& builder, weft::GeneratedContext context) {
-  return Running(builder.build(std::move(context)).expect("build"));
+  return Running(builder.build(std::move(context), test_support::test_platform()).unwrap());
 }
 
 }  // namespace shell_test

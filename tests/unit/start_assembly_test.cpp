@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
 #include "app_assembly.h"
 #include "backup_state.h"
 #include "default_window_icon.h"
@@ -16,8 +17,8 @@ using testing::ElementsAre;
 using weft::Json;
 
 weft::App build_assembled() {
-  weft::Builder builder = tessivar::assemble_application();
-  return builder.build(tessivar::build_context_on_thread()).expect("build");
+  weft::Builder builder = tessivar::assemble_application(test_support::services());
+  return builder.build(tessivar::build_context_on_thread(), test_support::test_platform()).unwrap();
 }
 
 TEST(StartAssemblyTest, TheShellsFacilitiesComeFirstThenTheNineInOrder) {
@@ -53,7 +54,7 @@ TEST(StartAssemblyTest, TheStartPageReachesThePageCommandsThroughTheBridge) {
   EXPECT_EQ(app.backend.windows()[0].settings.label, "main");
   EXPECT_EQ(app.backend.windows()[0].content.url, "weft://localhost/index.html");
   EXPECT_EQ(app.backend.windows()[0].content.icon.rgba.data(), tessivar::default_window_icon().rgba.data());
-  EXPECT_EQ(app.call("cmd_target_url").value(), tessivar::target_url());
+  EXPECT_EQ(app.call("cmd_target_url").value(), tessivar::target_url(test_support::services()));
 }
 
 TEST(DispatchPageCommandTest, NamesAreExactAndCaseSensitive) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "support/test_platform.h"
 #include "deployment_settings.h"
 #include "page_commands.h"
 
@@ -54,7 +55,7 @@ TEST(TargetUrlTest, BuildsTheAddressFromTheVariableOrTheWebOrigin) {
   };
   for (const Case& c : cases) {
     ScopedTargetUrl variable(c.variable);
-    EXPECT_EQ(tessivar::target_url(), c.expected) << (c.variable ? *c.variable : "(unset)");
+    EXPECT_EQ(tessivar::target_url(test_support::services()), c.expected) << (c.variable ? *c.variable : "(unset)");
   }
 }
 

@@ -1,3 +1,4 @@
+#include "support/test_platform.h"
 #include "update_task.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ class RecordingHost final : public tessivar::UpdateHost {
     return accept;
   }
   void restart() const override { ++restarts; }
+  weft::Status install_update(const weft::Updater& updater, const weft::VerifiedUpdate& update) const override {
+    return test_support::services().install_update(updater, update);
+  }
 };
 
 const std::string new_program = "\x7f" "ELF Tessivar 0.5.0";

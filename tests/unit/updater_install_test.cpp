@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
 #include "support/minisign_signer.h"
 #include "support/scratch_folder.h"
 #include "weft/updater.h"
@@ -58,7 +59,7 @@ TEST_F(UpdaterInstallTest, ReplacesTheProgramKeepingItsPermissions) {
   ASSERT_TRUE(update.ok()) << update.error().message;
   EXPECT_EQ(weft::to_string(update->version()), "0.5.0");
 
-  const auto installed = weft::install_update(updater, *update);
+  const auto installed = test_support::services().install_update(updater, *update);
   ASSERT_TRUE(installed.ok()) << installed.error().message;
   EXPECT_EQ(read_file(program), "\x7f" "ELF new program");
   EXPECT_EQ(fs::status(program).permissions(), fs::perms(0751));
@@ -71,7 +72,7 @@ TEST_F(UpdaterInstallTest, ReplacesTheFileBehindALink) {
   updater.install_path = link;
   const auto update = signed_update(bytes_of("\x7f" "ELF new program"));
   ASSERT_TRUE(update.ok()) << update.error().message;
-  ASSERT_TRUE(weft::install_update(updater, *update).ok());
+  ASSERT_TRUE(test_support::services().install_update(updater, *update).ok());
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(program), "\x7f" "ELF new program");
 }
@@ -89,19 +90,19 @@ TEST_F(UpdaterInstallTest, AWrongSignatureGivesNothingToInstall) {
 TEST_F(UpdaterInstallTest, FailuresLeaveTheOldProgramAndNoTemporaryFile) {
   const auto not_a_program = signed_update(bytes_of("PK\x03\x04 a zip archive"));
   ASSERT_TRUE(not_a_program.ok());
-  EXPECT_FALSE(weft::install_update(updater, *not_a_program).ok());
+  EXPECT_FALSE(test_support::services().install_update(updater, *not_a_program).ok());
 
   const auto update = signed_update(bytes_of("\x7f" "ELF new program"));
   ASSERT_TRUE(update.ok());
   auto elsewhere = updater;
   elsewhere.install_path = folder / "app" / "absent";
-  EXPECT_FALSE(weft::install_update(elsewhere, *update).ok());
+  EXPECT_FALSE(test_support::services().install_update(elsewhere, *update).ok());
   elsewhere.install_path = folder / "app";
-  EXPECT_FALSE(weft::install_update(elsewhere, *update).ok()) << "a folder is not a program";
+  EXPECT_FALSE(test_support::services().install_update(elsewhere, *update).ok()) << "a folder is not a program";
 
   if (geteuid() != 0) {  // permissions do not hold root back
     fs::permissions(folder / "app", fs::perms(0555));
-    EXPECT_FALSE(weft::install_update(updater, *update).ok());
+    EXPECT_FALSE(test_support::services().install_update(updater, *update).ok());
     fs::permissions(folder / "app", fs::perms(0755));
   }
   EXPECT_EQ(read_file(program), "old program");
@@ -118,7 +119,7 @@ TEST_F(UpdaterInstallTest, AFailedWriteLeavesTheOldProgramAndNoTemporaryFile) {
   rlimit small = old_limit;
   small.rlim_cur = 1024;
   setrlimit(RLIMIT_FSIZE, &small);
-  const auto installed = weft::install_update(updater, *update);
+  const auto installed = test_support::services().install_update(updater, *update);
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
 #include "weft/updater.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(UpdaterSettings, TakesEndpointsAndKeyAndIgnoresUnknownKeys) {
   EXPECT_EQ(updater->pubkey, "a2V5");
   EXPECT_EQ(weft::to_string(updater->current_version), "0.4.0");
   EXPECT_EQ(updater->current_exe_args, (std::vector<std::string>{"/opt/app/program", "app://open"}));
-  EXPECT_EQ(updater->target, weft::current_update_target());
+  EXPECT_EQ(updater->target, test_support::services().update_target());
   EXPECT_EQ(updater->http.user_agent, "weft-updater/" + std::string(weft::updater_version));
   EXPECT_FALSE(updater->http.ca_file.has_value());
   EXPECT_FALSE(updater->install_path.has_value());
@@ -55,7 +56,7 @@ TEST(UpdaterSettings, RefusesSettingsWithoutUsableEndpointsOrKey) {
 }
 
 TEST(UpdaterSettings, TargetNamesThisSystem) {
-  EXPECT_TRUE(weft::current_update_target().starts_with("linux-"));
+  EXPECT_TRUE(test_support::services().update_target().starts_with("linux-"));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(Url, HostsPassTheIdnaTestData) {
 
 namespace {
 
-weft::Url parse(std::string_view input) { return weft::parse_url(input).expect("test URL"); }
+weft::Url parse(std::string_view input) { return weft::parse_url(input).unwrap(); }
 
 TEST(Url, DeepLinkOfANonSpecialScheme) {
   const weft::Url url = parse("myapp://open/photo?id=1#top");

@@ -1,13 +1,13 @@
 #include "app_core.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 
 #include "command_bridge.h"
-#include "page_bridge.h"
 #include "event_name_rule.h"
-#include "process_services.h"
-#include "weft/url.h"
+#include "page_channel_script.h"
+#include "weft/dialog.h"
+#include "weft/own_content.h"
 
 namespace weft::detail {
 namespace {
@@ -15,13 +15,16 @@ namespace {
 // Creating the declared windows and the setup step share one failure message.
 constexpr std::string_view setup_failure_message = "Setting up the application failed";
 
-constexpr std::string_view local_content_origin = "weft://localhost/";
+// Long enough for a task that is finishing its work, short enough that a stuck download does
+// not hold the program's end.
+constexpr auto runtime_drain_bound = std::chrono::seconds(5);
 
 }  // namespace
 
-AppCore::AppCore(GeneratedContext context, std::unique_ptr<Backend> backend, AppParts parts)
+AppCore::AppCore(GeneratedContext context, Platform platform, AppParts parts)
     : context_(std::move(context)),
-      backend_(std::move(backend)),
+      backend_(platform.make_backend()),
+      services_(std::move(platform.services)),
       states_(std::move(parts.states)),
       pending_core_facilities_(std::move(parts.core_facilities)),
       pending_facilities_(std::move(parts.facilities)),
@@ -29,15 +32,21 @@ AppCore::AppCore(GeneratedContext context, std::unique_ptr<Backend> backend, App
       setup_(std::move(parts.setup)),
       invoke_key_(std::move(parts.invoke_key)) {}
 
-AppCore::~AppCore() = default;
+// The backend's windows and widgets belong to the main thread; should the last handle go on
+// another thread, they are left for the process's end rather than released there.
+AppCore::~AppCore() {
+  if (!is_main_thread()) (void)backend_.release();
+}
 
 Status AppCore::build() {
+  main_queue_.mark_main_thread();
   if (Status loop = backend_->create_event_loop(*this); !loop) return loop;
+  args_ = services_->process_arguments();
+  program_ = services_->program_path();
+  building_ = true;
   for (Facility& facility : pending_core_facilities_) {
     if (Status installed = install(facility, nullptr); !installed) return installed;
   }
-  args_ = read_process_arguments();
-  program_ = read_program_path();
   for (Facility& facility : pending_facilities_) {
     const bool reserved = std::any_of(pending_core_facilities_.begin(), pending_core_facilities_.end(),
                                       [&](const Facility& core) { return core.name == facility.name; });
@@ -48,6 +57,7 @@ Status AppCore::build() {
       return installed;
     }
   }
+  building_ = false;
   pending_core_facilities_.clear();
   pending_facilities_.clear();
   return {};
@@ -60,6 +70,21 @@ Status AppCore::install(const Facility& facility, Json settings) {
   Status set_up = installed.facility.setup(handle(), installed.settings);
   if (!set_up) return make_error("facility `" + facility.name + "` failed to initialise: " + set_up.error().message);
   return {};
+}
+
+void AppCore::manage_state(const std::type_info& type, std::shared_ptr<void> value) {
+  if (!building_) fatal("state for type '" + readable_type_name(type) + "' can only be managed while building");
+  states_.manage(type, std::move(value));
+}
+
+void AppCore::run() {
+  {
+    std::lock_guard lock(stop_mutex_);
+    if (stop_request_) return;  // asked to stop before the loop ran
+  }
+  loop_running_ = true;
+  backend_->run();
+  loop_running_ = false;
 }
 
 void AppCore::on_loop_ready() {
@@ -75,40 +100,62 @@ void AppCore::on_loop_ready() {
   }
 }
 
-void AppCore::shutdown() {
-  backend_->quit();
+void AppCore::run_main_thread_tasks() { main_queue_.run_pending(); }
+
+void AppCore::request_stop(StopRequest request) {
+  {
+    std::lock_guard lock(stop_mutex_);
+    if (stop_request_) return;  // the first request decides how the process ends
+    stop_request_ = request;
+  }
+  (void)post_to_main([this] { stop_loop(); });
+}
+
+void AppCore::stop_loop() {
+  if (loop_running_) backend_->quit();
+  main_queue_.close();
+}
+
+StopRequest AppCore::stop_request() const {
+  std::lock_guard lock(stop_mutex_);
+  return stop_request_.value_or(StopRequest{});
+}
+
+bool AppCore::tear_down() {
+  main_queue_.close();
+  // Nothing new reacts while the rest goes; a dialog still on screen answers its waiter with
+  // the loop's end.
+  events_.clear();
+  {
+    std::lock_guard lock(menu_handlers_mutex_);
+    menu_handlers_.clear();
+  }
+  pending_dialogs_.clear();
   std::unique_ptr<AsyncRuntime> runtime;
   {
     std::lock_guard lock(runtime_mutex_);
     runtime.swap(runtime_);
   }
-  runtime.reset();
-  events_.clear();
-  {
-    std::lock_guard lock(menu_handlers_mutex_);
-    menu_handlers_.clear();
+  if (runtime && !runtime->drain(runtime_drain_bound)) {
+    // A task still runs and uses what the application holds: it is all left to the process's end.
+    (void)runtime.release();
+    return false;
   }
+  // Managed state owns the watchers, whose threads are joined as they are dropped.
+  states_.clear();
   handler_ = nullptr;
   setup_ = nullptr;
   facilities_.clear();
-  states_.clear();
-}
-
-void AppCore::clean_up_before_exit() {
-  events_.clear();
   {
-    std::lock_guard lock(menu_handlers_mutex_);
-    menu_handlers_.clear();
+    std::lock_guard lock(windows_mutex_);
+    windows_.clear();
   }
-  backend_->quit();
+  return true;
 }
 
-void AppCore::restart() {
-  clean_up_before_exit();
-  if (Status started = start_program(program_, args_); !started) {
-    fatal("unable to restart the application: " + started.error().message);
-  }
-  std::exit(0);
+Status AppCore::start_again() const {
+  if (!program_) return program_.error();
+  return services_->start_program(*program_, args_);
 }
 
 const InstalledFacility* AppCore::find_facility(std::string_view name) const {
@@ -133,16 +180,33 @@ void AppCore::on_menu_item(std::string_view id) {
   for (const auto& handler : handlers) handler(app, item);
 }
 
+void AppCore::on_quit_requested() { request_stop(StopRequest{}); }
+
 void AppCore::on_page_unloaded(std::string_view webview_label) { events_.forget_page(webview_label); }
 
+// Closing the last window ends the application, as the desktop expects.
+void AppCore::on_window_closed(std::string_view window_label) {
+  bool none_left;
+  {
+    std::lock_guard lock(windows_mutex_);
+    const auto found = windows_.find(window_label);
+    if (found == windows_.end()) return;
+    for (const std::string& webview : found->second.webviews) events_.forget_page(webview);
+    windows_.erase(found);
+    none_left = windows_.empty();
+  }
+  if (none_left) request_stop(StopRequest{});
+}
+
 Status AppCore::emit(std::string_view event, const Json& payload, const EventTarget& target) {
-  if (!is_valid_event_name(event)) {
+  if (!is_valid_event_name(event, *services_)) {
     return make_error("invalid event name `" + std::string(event) +
                       "`: only letters, digits, `-`, `/`, `:` and `_` are allowed");
   }
   // In-process listeners are the application's own; an event for one page is not theirs.
   if (target.any) events_.notify(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
-  run_on_main_thread([self = shared_from_this(), name = std::string(event), payload, target] {
+  // Events that reach no page once the loop has ended are dropped with the loop's other work.
+  (void)post_to_main([self = shared_from_this(), name = std::string(event), payload, target] {
     for (const PageDelivery& delivery : self->events_.page_deliveries(name, payload, target)) {
       (void)self->backend_->eval(delivery.webview_label, delivery.script);
     }
@@ -150,12 +214,14 @@ Status AppCore::emit(std::string_view event, const Json& payload, const EventTar
   return {};
 }
 
-void AppCore::run_on_main_thread(std::function<void()> task) {
-  if (backend_->is_main_thread()) {
+Status AppCore::post_to_main(std::function<void()> task) {
+  if (is_main_thread()) {
     task();
-  } else {
-    backend_->post_to_main_thread(std::move(task));
+    return {};
   }
+  if (!main_queue_.post(std::move(task))) return make_error(std::string(loop_ended_message));
+  backend_->wake_main_loop();
+  return {};
 }
 
 void AppCore::spawn(std::function<void()> task) {
@@ -166,9 +232,9 @@ void AppCore::spawn(std::function<void()> task) {
 
 std::optional<WebviewHandle> AppCore::webview(std::string_view label) {
   std::lock_guard lock(windows_mutex_);
-  for (const WindowRecord& window : windows_) {
-    for (const std::string& webview : window.webviews) {
-      if (webview == label) return WebviewHandle(shared_from_this(), webview, window.label);
+  for (const auto& [window, record] : windows_) {
+    for (const std::string& webview : record.webviews) {
+      if (webview == label) return WebviewHandle(shared_from_this(), webview, window);
     }
   }
   return std::nullopt;
@@ -176,29 +242,27 @@ std::optional<WebviewHandle> AppCore::webview(std::string_view label) {
 
 std::optional<WindowHandle> AppCore::window(std::string_view label) {
   std::lock_guard lock(windows_mutex_);
-  for (const WindowRecord& window : windows_) {
-    if (window.label == label) return WindowHandle(shared_from_this(), window.label);
-  }
-  return std::nullopt;
+  const auto found = windows_.find(label);
+  if (found == windows_.end()) return std::nullopt;
+  return WindowHandle(shared_from_this(), found->first);
 }
 
 std::vector<WebviewHandle> AppCore::webviews_of(std::string_view window_label) {
   std::vector<WebviewHandle> webviews;
   std::lock_guard lock(windows_mutex_);
-  for (const WindowRecord& window : windows_) {
-    if (window.label != window_label) continue;
-    for (const std::string& webview : window.webviews) {
-      webviews.push_back(WebviewHandle(shared_from_this(), webview, window.label));
-    }
+  const auto found = windows_.find(window_label);
+  if (found == windows_.end()) return webviews;
+  for (const std::string& webview : found->second.webviews) {
+    webviews.push_back(WebviewHandle(shared_from_this(), webview, found->first));
   }
   return webviews;
 }
 
 std::string AppCore::window_of(std::string_view webview_label) {
   std::lock_guard lock(windows_mutex_);
-  for (const WindowRecord& window : windows_) {
-    if (std::find(window.webviews.begin(), window.webviews.end(), webview_label) != window.webviews.end()) {
-      return window.label;
+  for (const auto& [window, record] : windows_) {
+    if (std::find(record.webviews.begin(), record.webviews.end(), webview_label) != record.webviews.end()) {
+      return window;
     }
   }
   return {};
@@ -206,14 +270,8 @@ std::string AppCore::window_of(std::string_view webview_label) {
 
 WindowContent AppCore::window_content(const WindowSettings& settings) const {
   WindowContent content;
-  if (parse_url(settings.url).ok()) {
-    content.url = settings.url;
-  } else {
-    std::string_view path = settings.url;
-    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-    content.url = std::string(local_content_origin) + std::string(path);
-  }
-  content.user_scripts.push_back(make_bridge_script(settings.label, settings.label));
+  content.url = window_start_url(settings.url);
+  content.user_scripts.push_back(make_page_channel_script(settings.label, settings.label));
   if (context_.config.with_global_page_api) {
     for (const PageScript& script : context_.page_api_scripts) content.user_scripts.emplace_back(script.source);
   }
@@ -226,36 +284,78 @@ WindowContent AppCore::window_content(const WindowSettings& settings) const {
 }
 
 Status AppCore::create_window(const WindowSettings& settings) {
+  if (!is_main_thread()) return make_error("windows are created on the main thread");
   if (window(settings.label)) return make_error("a window labelled `" + settings.label + "` already exists");
   if (Status created = backend_->create_window(settings, window_content(settings)); !created) return created;
   {
     std::lock_guard lock(windows_mutex_);
-    windows_.push_back({settings.label, {settings.label}});
+    windows_.emplace(settings.label, WindowRecord{{settings.label}, false});
   }
   if (app_menu_) return backend_->set_window_menu(settings.label, *app_menu_);
   return {};
 }
 
+Status AppCore::set_window_menu(std::string_view window_label, const Menu& menu) {
+  {
+    std::lock_guard lock(windows_mutex_);
+    const auto found = windows_.find(window_label);
+    if (found == windows_.end()) return make_error("no window labelled `" + std::string(window_label) + "`");
+    found->second.own_menu = true;
+  }
+  return backend_->set_window_menu(window_label, menu);
+}
+
 Status AppCore::set_app_menu(const Menu& menu) {
-  return run_on_main_thread_and_wait<Status>(
-      [this, &menu]() -> Status {
-        app_menu_ = menu;
-        std::vector<std::string> labels;
-        {
-          std::lock_guard lock(windows_mutex_);
-          for (const WindowRecord& window : windows_) labels.push_back(window.label);
-        }
-        for (const std::string& label : labels) {
-          if (Status attached = backend_->set_window_menu(label, menu); !attached) return attached;
-        }
-        return {};
-      },
-      make_error("the event loop has ended"));
+  return call_on_main<void>([this, &menu](Backend& backend) -> Status {
+    app_menu_ = menu;
+    std::vector<std::string> labels;
+    {
+      std::lock_guard lock(windows_mutex_);
+      for (const auto& [label, record] : windows_) {
+        if (!record.own_menu) labels.push_back(label);
+      }
+    }
+    for (const std::string& label : labels) {
+      if (Status attached = backend.set_window_menu(label, menu); !attached) return attached;
+    }
+    return {};
+  });
 }
 
 void AppCore::on_menu_event(std::function<void(const AppHandle&, const std::string&)> handler) {
   std::lock_guard lock(menu_handlers_mutex_);
   menu_handlers_.push_back(std::move(handler));
+}
+
+// The core keeps each dialog's answer, so that the loop's end drops those still unanswered and
+// whoever waits for one learns it at once; the backend holds only a way to find it.
+void AppCore::show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered) {
+  (void)post_to_main([this, dialog, answered = std::move(answered)]() mutable {
+    const std::uint64_t id = next_dialog_id_++;
+    pending_dialogs_.emplace(id, std::move(answered));
+    backend_->show_message_dialog(dialog, [weak = weak_from_this(), id](bool accepted) {
+      const std::shared_ptr<AppCore> self = weak.lock();
+      if (!self) return;
+      const auto found = self->pending_dialogs_.find(id);
+      if (found == self->pending_dialogs_.end()) return;
+      std::function<void(bool)> answer = std::move(found->second);
+      self->pending_dialogs_.erase(found);
+      answer(accepted);
+    });
+  });
+}
+
+Result<bool> AppCore::ask(const MessageDialog& dialog) {
+  if (is_main_thread()) return make_error("a dialog cannot be awaited on the main thread");
+  auto promise = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = promise->get_future();
+  // The promise lives in the dialog's answer, which the loop drops when it ends unanswered.
+  show_message_dialog(dialog, [promise = std::move(promise)](bool accepted) { promise->set_value(accepted); });
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return make_error(std::string(loop_ended_message));
+  }
 }
 
 }  // namespace weft::detail

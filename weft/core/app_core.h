@@ -1,9 +1,12 @@
-// The running application behind every handle: context, backend, managed state, facilities,
-// event bus, windows and the async run time. The backend talks to it as its host.
+// The running application behind every handle: context, backend, services, managed state,
+// facilities, event bus, the window registry, the main-thread queue and the async run time. The
+// backend talks to it as its host.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +17,7 @@
 #include "async_runtime.h"
 #include "backend.h"
 #include "event_bus.h"
+#include "main_thread_queue.h"
 #include "state_table.h"
 #include "weft/app.h"
 #include "weft/context.h"
@@ -36,40 +40,56 @@ struct AppParts {
   std::string invoke_key;
 };
 
+// How the process ends once the loop has ended.
+struct StopRequest {
+  int exit_code = 0;
+  bool restart = false;
+};
+
+inline constexpr std::string_view loop_ended_message = "the event loop has ended";
+
 class AppCore final : public BackendHost, public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(GeneratedContext context, std::unique_ptr<Backend> backend, AppParts parts);
+  AppCore(GeneratedContext context, Platform platform, AppParts parts);
   ~AppCore() override;
 
-  // Creates the event loop and initialises the facilities, the shell's own first.
+  // Creates the event loop and initialises the facilities, the shell's own first. Main thread.
   Status build();
-  // The loop is ready: the declared windows are created, then the setup step runs once.
-  void on_loop_ready();
-  // The owner's end: the loop is told to quit, background tasks are joined, and everything
-  // that could hold a handle (listeners, facilities, state) is released.
-  void shutdown();
-  // The shell's clean-up before the process ends: nothing new reacts (listeners and menu
-  // handlers are released) and the loop is told to end. Background tasks are not joined: the
-  // one that asked for the end may be among them.
-  void clean_up_before_exit();
-  // Cleans up, starts the program again with the recorded arguments and ends this process with
-  // exit code 0. A program that cannot be started is a fatal failure.
-  [[noreturn]] void restart();
+  // Runs the loop until it ends. Main thread.
+  void run();
+  // The owner's end, on the main thread: the queue is closed (waiting callers get an error),
+  // watchers and other state are dropped, the run time is drained within a bound, and
+  // everything that could hold a handle is released. False when a background task did not end
+  // within the bound; it is then left running.
+  bool tear_down();
+  // What run_event_loop does once the loop has ended.
+  StopRequest stop_request() const;
+  // Ends the loop; callable from any thread.
+  void request_stop(StopRequest request);
+  // Starts the program again with the recorded arguments; an error when it cannot be started.
+  Status start_again() const;
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
-  Backend& backend() { return *backend_; }
   EventBus& events() { return events_; }
+  // Main thread only.
+  Backend& backend() { return *backend_; }
   const StateTable& states() const { return states_; }
+  void manage_state(const std::type_info& type, std::shared_ptr<void> value);
+  const PlatformServices& services() const { return *services_; }
   const CommandHandler& handler() const { return handler_; }
   const InstalledFacility* find_facility(std::string_view name) const;
   const std::vector<InstalledFacility>& facilities() const { return facilities_; }
   const std::vector<std::string>& args() const { return args_; }
 
   // BackendHost
+  void on_loop_ready() override;
+  void run_main_thread_tasks() override;
   void on_page_message(const PageOrigin& origin, std::string_view body,
                        std::function<void(std::string reply_json)> reply) override;
   void on_menu_item(std::string_view id) override;
+  void on_quit_requested() override;
   void on_page_unloaded(std::string_view webview_label) override;
+  void on_window_closed(std::string_view window_label) override;
   const GeneratedContext& context() const override { return context_; }
   const std::string& invoke_key() const override { return invoke_key_; }
 
@@ -77,30 +97,41 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   // the main thread.
   Status emit(std::string_view event, const Json& payload, const EventTarget& target);
 
-  void run_on_main_thread(std::function<void()> task);
-  // Runs the task on the main thread and waits for its result; `fallback` when the loop has
-  // ended and the task can no longer run.
+  bool is_main_thread() const { return main_queue_.is_main_thread(); }
+  // Runs the task on the main thread: at once when called there, else queued. An error when
+  // the loop has ended.
+  Status post_to_main(std::function<void()> task);
+  // Runs `task` on the main thread and waits for its result. The waiting side holds only the
+  // future: a task that the loop drops unrun breaks it, and the caller gets an error.
   template <class T>
-  T run_on_main_thread_and_wait(std::function<T()> task, T fallback);
+  Result<T> call_on_main(std::function<Result<T>(Backend&)> task);
   void spawn(std::function<void()> task);
 
-  // Windows and web views; each window holds one web view of its own label.
+  // The window registry; each window holds one web view of its own label.
   std::optional<WebviewHandle> webview(std::string_view label);
   std::optional<WindowHandle> window(std::string_view label);
   std::vector<WebviewHandle> webviews_of(std::string_view window_label);
   std::string window_of(std::string_view webview_label);
+  // Main thread.
   Status create_window(const WindowSettings& settings);
+  Status set_window_menu(std::string_view window_label, const Menu& menu);
 
   Status set_app_menu(const Menu& menu);
   void on_menu_event(std::function<void(const AppHandle&, const std::string&)> handler);
 
+  void show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered);
+  Result<bool> ask(const MessageDialog& dialog);
+
  private:
   Status install(const Facility& facility, Json settings);
   WindowContent window_content(const WindowSettings& settings) const;
+  void stop_loop();
 
   GeneratedContext context_;
   std::unique_ptr<Backend> backend_;
+  std::shared_ptr<const PlatformServices> services_;
   StateTable states_;
+  bool building_ = false;
   std::vector<Facility> pending_core_facilities_;
   std::vector<Facility> pending_facilities_;
   std::vector<InstalledFacility> facilities_;
@@ -108,34 +139,47 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   SetupStep setup_;
   std::string invoke_key_;
   std::vector<std::string> args_;
-  std::string program_;
+  Result<std::filesystem::path> program_ = make_error("not read yet");
   EventBus events_;
+  MainThreadQueue main_queue_;
+
+  mutable std::mutex stop_mutex_;
+  std::optional<StopRequest> stop_request_;
+  bool loop_running_ = false;  // main thread only
 
   std::mutex runtime_mutex_;
   std::unique_ptr<AsyncRuntime> runtime_;
 
-  std::mutex windows_mutex_;
   struct WindowRecord {
-    std::string label;
     std::vector<std::string> webviews;
+    bool own_menu = false;
   };
-  std::vector<WindowRecord> windows_;
+  std::mutex windows_mutex_;
+  std::map<std::string, WindowRecord, std::less<>> windows_;
   std::optional<Menu> app_menu_;  // main thread only
+  // Answers of the dialogs on screen, by id; main thread only.
+  std::map<std::uint64_t, std::function<void(bool)>> pending_dialogs_;
+  std::uint64_t next_dialog_id_ = 1;
 
   std::mutex menu_handlers_mutex_;
   std::vector<std::function<void(const AppHandle&, const std::string&)>> menu_handlers_;
 };
 
 template <class T>
-T AppCore::run_on_main_thread_and_wait(std::function<T()> task, T fallback) {
-  if (backend_->is_main_thread()) return task();
-  auto promise = std::make_shared<std::promise<T>>();
-  std::future<T> answer = promise->get_future();
-  backend_->post_to_main_thread([promise, task = std::move(task)] { promise->set_value(task()); });
+Result<T> AppCore::call_on_main(std::function<Result<T>(Backend&)> task) {
+  if (is_main_thread()) return task(*backend_);
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  std::future<Result<T>> answer = promise->get_future();
+  // The promise lives only in the task: when the queue drops the task, the future breaks.
+  const bool queued = main_queue_.post([promise = std::move(promise), task = std::move(task), this]() mutable {
+    promise->set_value(task(*backend_));
+  });
+  if (!queued) return make_error(std::string(loop_ended_message));
+  backend_->wake_main_loop();
   try {
     return answer.get();
   } catch (const std::future_error&) {
-    return fallback;  // the loop dropped the task unrun
+    return make_error(std::string(loop_ended_message));
   }
 }
 

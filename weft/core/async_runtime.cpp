@@ -4,7 +4,7 @@
 
 namespace weft::detail {
 
-AsyncRuntime::AsyncRuntime(std::size_t worker_count) {
+AsyncRuntime::AsyncRuntime(std::size_t worker_count) : running_workers_(worker_count) {
   workers_.reserve(worker_count);
   for (std::size_t i = 0; i < worker_count; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -15,7 +15,29 @@ AsyncRuntime::~AsyncRuntime() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+}
+
+bool AsyncRuntime::drain(std::chrono::milliseconds bound) {
+  std::deque<std::function<void()>> dropped;
+  bool ended;
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    dropped.swap(queue_);
+    wake_.notify_all();
+    ended = worker_ended_.wait_for(lock, bound, [this] { return running_workers_ == 0; });
+  }
+  for (std::thread& worker : workers_) {
+    if (ended) {
+      worker.join();
+    } else {
+      worker.detach();
+    }
+  }
+  return ended;
 }
 
 std::size_t AsyncRuntime::default_worker_count() {
@@ -36,7 +58,11 @@ void AsyncRuntime::work() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (queue_.empty()) {
+        --running_workers_;
+        worker_ended_.notify_all();
+        return;
+      }
       task = std::move(queue_.front());
       queue_.pop_front();
     }

@@ -1,6 +1,7 @@
 // The shared async run time: a small pool of worker threads for detached background tasks.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -20,6 +21,10 @@ class AsyncRuntime {
   AsyncRuntime& operator=(const AsyncRuntime&) = delete;
 
   void spawn(std::function<void()> task);
+  // Drops the tasks that have not started and waits up to `bound` for the running ones. True
+  // when every worker has ended and been joined; otherwise the workers are detached, still
+  // using this object, which must then be left alive.
+  bool drain(std::chrono::milliseconds bound);
 
   // A few workers are plenty for the shell's background work, which mostly waits.
   static std::size_t default_worker_count();
@@ -31,6 +36,8 @@ class AsyncRuntime {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::size_t running_workers_ = 0;
+  std::condition_variable worker_ended_;
   std::vector<std::thread> workers_;
 };
 

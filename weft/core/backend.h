@@ -1,6 +1,8 @@
-// What a platform backend offers the portable core. One implementation per platform folder
-// (weft/linux: GTK + WebKitGTK; weft/testing: headless). Everything here is called on the main
-// thread unless it says otherwise.
+// What a display backend offers the portable core: the loop, windows with their web views,
+// menus, dialogs and the system's opener. One implementation per platform folder (weft/linux:
+// GTK + WebKitGTK; weft/testing: headless). The core decides (labels, addresses, policy, which
+// thread); the backend does the platform's work and reports back through BackendHost. Everything
+// here is called on the main thread, except wake_main_loop.
 #pragma once
 
 #include <functional>
@@ -31,64 +33,67 @@ struct PageOrigin {
 
 // What the core hands the backend for a new window.
 struct WindowContent {
-  std::string url;                        // weft://localhost/index.html or an external address
+  std::string url;  // loaded exactly as given
   // Installed into the top frame of every page, in the main world, at document start, in order:
-  // the bridge, the page API, the facilities' scripts. Before them the backend provides its
-  // transport, `window.__WEFT_IPC__.post(message_text)`, which returns a Promise of the reply
-  // text (see BackendHost::on_page_message) and puts the invoke key into the message's "key"
-  // where the page cannot read it.
+  // the page-side command channel, the page API, the facilities' scripts. Before them the backend
+  // provides its transport, `window.__WEFT_IPC__.post(message_text)`, which returns a Promise of
+  // the reply text (see BackendHost::on_page_message) and puts the invoke key into the message's
+  // "key" where the page cannot read it.
   std::vector<std::string> user_scripts;
-  std::string content_security_policy;    // for the shell's own content; may be empty
-  Icon icon;                              // RGBA rows from the top; none when empty
+  std::string content_security_policy;  // for the shell's own content; may be empty
+  Icon icon;                            // RGBA rows from the top; none when empty
 };
 
 class BackendHost {
  public:
   virtual ~BackendHost() = default;
+  // The loop runs: called once, on the main thread, from inside Backend::run.
+  virtual void on_loop_ready() = 0;
+  // Called on the main thread after wake_main_loop.
+  virtual void run_main_thread_tasks() = 0;
   // A message from a page's bridge (the text the page handed to `__WEFT_IPC__.post`). The core
   // calls `reply` exactly once, on the main thread, with the answer's JSON text:
   // {"ok": true, "value": <json>} or {"ok": false, "error": <json>}.
   virtual void on_page_message(const PageOrigin& origin, std::string_view body,
                                std::function<void(std::string reply_json)> reply) = 0;
-  // A click on (or the shortcut of) a text item of any menu; predefined items act by themselves.
+  // A click on (or the shortcut of) a text item of any menu; predefined items act by themselves,
+  // except Quit, which asks the core to stop.
   virtual void on_menu_item(std::string_view id) = 0;
+  virtual void on_quit_requested() = 0;
   // The page in this web view is gone (it navigated, reloaded or closed): its listeners go with it.
-  virtual void on_page_unloaded(std::string_view webview_label) { (void)webview_label; }
+  virtual void on_page_unloaded(std::string_view webview_label) = 0;
+  // The window is gone; its label is free again.
+  virtual void on_window_closed(std::string_view window_label) = 0;
   // The context the application was built from (assets, policy, windows).
   virtual const GeneratedContext& context() const = 0;
   // The per-process key that only the top frame's bridge script may carry.
   virtual const std::string& invoke_key() const = 0;
 };
 
-
 class Backend {
  public:
   virtual ~Backend() = default;
 
   virtual Status create_event_loop(BackendHost& host) = 0;
-  // Runs the loop; on_ready is called once when it is ready. Returns when the loop ends.
-  virtual void run(std::function<void()> on_ready) = 0;
-  // Ends the loop; tasks queued afterwards are dropped without running.
+  // Runs the loop, calling the host's on_loop_ready once it runs; returns when quit() ends it.
+  virtual void run() = 0;
   virtual void quit() = 0;
-  // Thread-safe.
-  virtual void post_to_main_thread(std::function<void()> task) = 0;
-  virtual bool is_main_thread() const = 0;
+  // Thread-safe: the loop calls the host's run_main_thread_tasks soon.
+  virtual void wake_main_loop() = 0;
 
   // A window with one web view of the same label.
   virtual Status create_window(const WindowSettings& settings, const WindowContent& content) = 0;
-  virtual Status eval(std::string_view webview_label, std::string script) = 0;
+  virtual Status eval(std::string_view webview_label, const std::string& script) = 0;
   virtual std::optional<std::string> webview_url(std::string_view webview_label) const = 0;
   virtual Status show_window(std::string_view label) = 0;
   virtual Status unminimize_window(std::string_view label) = 0;
   virtual Status focus_window(std::string_view label) = 0;
 
   virtual Status set_window_menu(std::string_view window_label, const Menu& menu) = 0;
-  // Blocks until answered; true for the first button.
-  virtual bool show_message_dialog(const MessageDialog& dialog) = 0;
+  // Shows the dialog without waiting for it; `answered` runs on the main thread once the user
+  // has answered (true for the first button) or closed it (false).
+  virtual void show_message_dialog(const MessageDialog& dialog, std::function<void(bool accepted)> answered) = 0;
   virtual Status open_with_default_handler(std::string_view address) = 0;
 };
-
-// The platform's backend, chosen at link time (weft_linux or weft_testing).
-std::unique_ptr<Backend> create_platform_backend();
 
 }  // namespace weft::detail

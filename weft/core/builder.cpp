@@ -45,12 +45,11 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
-Result<App> Builder::build_with(GeneratedContext context, BackendFactory make_backend) {
+Result<App> Builder::build(GeneratedContext context, Platform platform) {
   if (!parts_) return make_error("this builder has already built an application");
   std::unique_ptr<Parts> parts = std::move(parts_);
   parts->app.core_facilities = facilities::core_facilities();
-  auto core = std::make_shared<detail::AppCore>(std::move(context), make_backend(),
-                                                std::move(parts->app));
+  auto core = std::make_shared<detail::AppCore>(std::move(context), std::move(platform), std::move(parts->app));
   App app(core);
   if (Status built = core->build(); !built) return built.error();
   return app;

@@ -34,7 +34,7 @@ Invocation::Responder make_responder(AppCore& core, std::function<void(std::stri
     std::string text = reply_text(answer);
     const std::shared_ptr<AppCore> core = weak_core.lock();
     if (!core) return;
-    core->run_on_main_thread([shared_reply, text = std::move(text)] { (*shared_reply)(text); });
+    (void)core->post_to_main([shared_reply, text = std::move(text)] { (*shared_reply)(text); });
   };
 }
 

@@ -37,18 +37,18 @@ std::optional<Decoded> decode_utf8(std::string_view text, std::size_t at) {
   return Decoded{code_point, length};
 }
 
-bool is_allowed(char32_t c) {
+bool is_allowed(char32_t c, const PlatformServices& services) {
   if (c == U'-' || c == U'/' || c == U':' || c == U'_') return true;
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
-  return is_unicode_alphanumeric(c);
+  return services.is_unicode_alphanumeric(c);
 }
 
 }  // namespace
 
-bool is_valid_event_name(std::string_view name) {
+bool is_valid_event_name(std::string_view name, const PlatformServices& services) {
   for (std::size_t at = 0; at < name.size();) {
     const std::optional<Decoded> decoded = decode_utf8(name, at);
-    if (!decoded || !is_allowed(decoded->code_point)) return false;
+    if (!decoded || !is_allowed(decoded->code_point, services)) return false;
     at += decoded->length;
   }
   return true;

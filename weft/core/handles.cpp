@@ -1,6 +1,4 @@
 // The public handles forward to the application core.
-#include <cstdlib>
-
 #include "app_core.h"
 #include "weft/dialog.h"
 
@@ -10,38 +8,49 @@ namespace detail {
 AppCore& core_of(const AppHandle& app) { return *app.core_; }
 }  // namespace detail
 
+using detail::Backend;
+
 Status WebviewHandle::eval(std::string_view script) const {
-  core_->run_on_main_thread([core = core_, label = label_, script = std::string(script)]() mutable {
-    (void)core->backend().eval(label, std::move(script));
-  });
-  return {};
+  if (!core_->webview(label_)) return make_error("no web view labelled `" + label_ + "`");
+  // A web view that closes before the script gets there misses it, as it would a moment later.
+  return core_->post_to_main(
+      [core = core_, label = label_, script = std::string(script)] { (void)core->backend().eval(label, script); });
 }
 
 WindowHandle WebviewHandle::window() const { return WindowHandle(core_, window_label_); }
 
-std::string WebviewHandle::url() const {
-  return core_->run_on_main_thread_and_wait<std::string>(
-      [core = core_, label = label_] { return core->backend().webview_url(label).value_or(""); }, "");
+Result<std::string> WebviewHandle::url() const {
+  return core_->call_on_main<std::string>([label = label_](Backend& backend) -> Result<std::string> {
+    std::optional<std::string> url = backend.webview_url(label);
+    if (!url) return make_error("no web view labelled `" + label + "`");
+    return std::move(*url);
+  });
 }
 
 std::vector<WebviewHandle> WindowHandle::webviews() const { return core_->webviews_of(label_); }
 
 namespace {
 
-Status request(const std::shared_ptr<detail::AppCore>& core, std::string label,
-               Status (detail::Backend::*what)(std::string_view)) {
-  core->run_on_main_thread([core, label = std::move(label), what] { (void)(core->backend().*what)(label); });
-  return {};
+Status on_window(detail::AppCore& core, const std::string& label, Status (Backend::*what)(std::string_view)) {
+  return core.call_on_main<void>([&label, what](Backend& backend) { return (backend.*what)(label); });
 }
 
 }  // namespace
 
-Status WindowHandle::show() const { return request(core_, label_, &detail::Backend::show_window); }
-Status WindowHandle::unminimize() const { return request(core_, label_, &detail::Backend::unminimize_window); }
-Status WindowHandle::set_focus() const { return request(core_, label_, &detail::Backend::focus_window); }
+Status WindowHandle::show() const { return on_window(*core_, label_, &Backend::show_window); }
+Status WindowHandle::unminimize() const { return on_window(*core_, label_, &Backend::unminimize_window); }
+Status WindowHandle::set_focus() const { return on_window(*core_, label_, &Backend::focus_window); }
+
+Status WindowHandle::set_menu(const Menu& menu) const {
+  return core_->call_on_main<void>(
+      [core = core_.get(), this, &menu](Backend&) { return core->set_window_menu(label_, menu); });
+}
 
 void* AppHandle::state_by_type(const std::type_info& type) const { return core_->states().get(type); }
 void* AppHandle::find_state(const std::type_info& type) const { return core_->states().find(type); }
+void AppHandle::manage_erased(const std::type_info& type, std::shared_ptr<void> value) const {
+  core_->manage_state(type, std::move(value));
+}
 
 Status AppHandle::emit_to_all(std::string_view event, const Json& payload) const {
   return core_->emit(event, payload, detail::EventTarget{});
@@ -62,38 +71,30 @@ void AppHandle::on_menu_event(std::function<void(const AppHandle&, const std::st
   core_->on_menu_event(std::move(handler));
 }
 
-bool AppHandle::show_message_dialog(const MessageDialog& dialog) const {
-  return core_->run_on_main_thread_and_wait<bool>(
-      [core = core_, &dialog] { return core->backend().show_message_dialog(dialog); }, false);
+void AppHandle::show_message_dialog(const MessageDialog& dialog, std::function<void(bool accepted)> answered) const {
+  core_->show_message_dialog(dialog, std::move(answered));
 }
+
+Result<bool> AppHandle::ask(const MessageDialog& dialog) const { return core_->ask(dialog); }
 
 Status AppHandle::open_with_default_handler(std::string_view address) const {
-  return core_->run_on_main_thread_and_wait<Status>(
-      [core = core_, address = std::string(address)] { return core->backend().open_with_default_handler(address); },
-      make_error("the event loop has ended"));
+  return core_->call_on_main<void>(
+      [address = std::string(address)](Backend& backend) { return backend.open_with_default_handler(address); });
 }
 
-void AppHandle::run_on_main_thread(std::function<void()> task) const { core_->run_on_main_thread(std::move(task)); }
+Status AppHandle::run_on_main_thread(std::function<void()> task) const { return core_->post_to_main(std::move(task)); }
 
 void AppHandle::spawn(std::function<void()> task) const { core_->spawn(std::move(task)); }
 
-// Like exit, the restart happens on the main thread; a worker that asks waits there for the
-// process to end. When the loop has ended, the calling thread restarts itself.
-void AppHandle::restart() const {
-  (void)core_->run_on_main_thread_and_wait<bool>([core = core_]() -> bool { core->restart(); }, false);
-  core_->restart();
-}
+void AppHandle::restart() const { core_->request_stop({.exit_code = 0, .restart = true}); }
 
-// Exiting runs the static destructors, which must not race the main thread's work; when the loop
-// has already ended the calling thread exits itself.
-void AppHandle::exit(int code) const {
-  (void)core_->run_on_main_thread_and_wait<bool>([code]() -> bool { std::exit(code); }, false);
-  std::exit(code);
-}
+void AppHandle::exit(int code) const { core_->request_stop({.exit_code = code, .restart = false}); }
 
 const std::vector<std::string>& AppHandle::args() const { return core_->args(); }
 
 const GeneratedContext& AppHandle::context() const { return core_->context(); }
+
+const PlatformServices& AppHandle::services() const { return core_->services(); }
 
 std::vector<std::string> AppHandle::facility_names() const {
   std::vector<std::string> names;
@@ -109,14 +110,14 @@ const Json& AppHandle::facility_settings(std::string_view facility) const {
 
 App& App::operator=(App&& other) noexcept {
   if (this != &other) {
-    if (core_) core_->shutdown();
+    if (core_) (void)core_->tear_down();
     core_ = std::move(other.core_);
   }
   return *this;
 }
 
 App::~App() {
-  if (core_) core_->shutdown();
+  if (core_) (void)core_->tear_down();
 }
 
 AppHandle App::handle() const { return core_->handle(); }

@@ -15,6 +15,23 @@ bool is_https_address(std::string_view address) {
 
 }  // namespace
 
+Status check_updater_section(const Json& settings) {
+  if (settings.is_null()) return {};
+  if (!settings.is_object()) return make_error("updater: settings are not an object");
+  if (const auto endpoints = settings.find("endpoints"); endpoints != settings.end()) {
+    if (!endpoints->is_array()) return make_error("updater: `endpoints` is not a list");
+    for (const auto& endpoint : *endpoints) {
+      if (!endpoint.is_string() || !parse_url(endpoint.get_ref<const std::string&>())) {
+        return make_error("updater: endpoint is not a URL: " + endpoint.dump());
+      }
+    }
+  }
+  if (const auto pubkey = settings.find("pubkey"); pubkey != settings.end() && !pubkey->is_string()) {
+    return make_error("updater: `pubkey` is not a text");
+  }
+  return {};
+}
+
 Result<Updater> build_updater(const Json& settings, UpdaterOptions options) {
   if (!settings.is_object()) return make_error("updater: settings are not an object");
 

@@ -2,46 +2,27 @@
 
 #include <array>
 #include <cctype>
+#include <functional>
 #include <utility>
+
+#include "url_internal.h"
+#include "url_pattern_syntax.h"
 
 namespace weft {
 namespace {
 
 using Component = UrlPattern::Component;
+using Piece = Component::Piece;
+using url_detail::EncodeSet;
+using url_pattern_detail::parse_component;
 
 bool has_prefix(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// `*` is a wildcard and `\` makes the next character literal. The group syntax of full URL
-// patterns (named groups, regular expressions, braces, modifiers) is refused rather than read
-// as literal text, so a pattern never means less than it says.
-Result<Component> compile_component(std::string_view text, std::string_view what) {
-  std::vector<Component::Piece> pieces;
-  auto literal_tail = [&]() -> std::string& {
-    if (pieces.empty() || pieces.back().wildcard) pieces.push_back({false, {}});
-    return pieces.back().literal;
-  };
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '\\') {
-      if (++at == text.size()) return make_error(std::string(what) + " ends with a lone \\");
-      literal_tail() += text[at];
-    } else if (c == '*') {
-      if (pieces.empty() || !pieces.back().wildcard) pieces.push_back({true, {}});
-    } else if (c == '(' || c == ')' || c == '{' || c == '}' || c == '+' ||
-               (c == ':' && at + 1 < text.size() &&
-                (std::isalpha(static_cast<unsigned char>(text[at + 1])) || text[at + 1] == '_'))) {
-      return make_error(std::string(what) + " uses pattern syntax that is not supported: " +
-                        std::string(text));
-    } else {
-      literal_tail() += c;
-    }
-  }
-  return Component(std::move(pieces));
-}
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-Component wildcard() { return Component(std::vector<Component::Piece>{{true, {}}}); }
+constexpr std::array<std::string_view, 6> kSpecialSchemes{"ftp", "file", "http", "https", "ws", "wss"};
 
 // The port that a special scheme implies; a pattern naming it means "no port" in a URL.
 std::string_view default_port(std::string_view scheme) {
@@ -52,11 +33,104 @@ std::string_view default_port(std::string_view scheme) {
   return {};
 }
 
-// A host as the URL parser writes it: lower case, punycode, IP addresses normalised.
-Result<std::string> canonical_host(std::string_view host) {
-  Result<Url> url = parse_url("https://" + std::string(host) + "/");
-  if (!url.ok()) return make_error("host \"" + std::string(host) + "\": " + url.error().message);
-  return url->hostname();
+Component wildcard() { return Component(std::vector<Piece>{{true, {}}}); }
+
+// Turns each literal piece of a component into the form the URL parser gives that component.
+using Canonicalize = std::function<Result<std::string>(std::string_view literal)>;
+
+Result<std::vector<Piece>> compile_pieces(std::string_view text, const Canonicalize& canonicalize) {
+  Result<std::vector<Piece>> pieces = parse_component(text);
+  if (!pieces.ok()) return pieces.error();
+  for (Piece& piece : *pieces) {
+    if (piece.wildcard) continue;
+    Result<std::string> canonical = canonicalize(piece.literal);
+    if (!canonical.ok()) return canonical.error();
+    piece.literal = std::move(canonical).value();
+  }
+  return pieces;
+}
+
+// The URL parser drops tabs and newlines wherever they are.
+std::string without_tabs_and_newlines(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
+  return out;
+}
+
+Canonicalize percent_encoded(EncodeSet set) {
+  return [set](std::string_view literal) -> Result<std::string> {
+    return url_detail::percent_encode(without_tabs_and_newlines(literal), set);
+  };
+}
+
+Result<std::string> canonical_scheme(std::string_view literal) {
+  std::string scheme(literal);
+  for (char& c : scheme) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return make_error("is no scheme");
+    c = static_cast<char>(std::tolower(u));
+  }
+  return scheme;
+}
+
+Result<std::string> canonical_port(std::string_view literal) {
+  unsigned long number = 0;
+  for (const char c : literal) {
+    if (c < '0' || c > '9') return make_error("is no port number");
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+    if (number > 65535) return make_error("is past the largest port number, 65535");
+  }
+  return std::to_string(number);
+}
+
+// A path is parsed behind a host. Text that does not start with "/" is parsed behind "/-", so
+// that its first segment is never a dot segment, and loses that prefix again.
+Canonicalize canonical_pathname(bool special) {
+  return [special](std::string_view literal) -> Result<std::string> {
+    const bool leading_slash = has_prefix(literal, "/");
+    std::string text = special ? "https://dummy.invalid" : "dummy://dummy.invalid";
+    if (!leading_slash) text += "/-";
+    // Encoding first keeps "?", "#" and edge spaces in the path instead of ending or trimming it.
+    text += url_detail::percent_encode(without_tabs_and_newlines(literal), EncodeSet::path);
+    Result<Url> url = parse_url(text);
+    if (!url.ok()) return make_error("is no path: " + url.error().message);
+    std::string path = url->pathname();
+    if (leading_slash) return path;
+    return path.size() > 2 ? path.substr(2) : std::string();
+  };
+}
+
+Canonicalize canonical_host(bool special) {
+  return [special](std::string_view literal) -> Result<std::string> {
+    std::optional<std::string> host = url_detail::parse_host(without_tabs_and_newlines(literal), special);
+    if (!host) return make_error(quoted(literal) + " is no valid host");
+    return std::move(*host);
+  };
+}
+
+// The scheme part, and what it admits: special schemes, other schemes, or both.
+struct SchemePattern {
+  Component component;
+  std::optional<std::string> literal;  // the one scheme it names, when it has no wildcard
+  bool admits_special = false;
+  bool admits_other = false;
+};
+
+Result<SchemePattern> compile_scheme(std::string_view text) {
+  Result<std::vector<Piece>> pieces = compile_pieces(text, canonical_scheme);
+  if (!pieces.ok()) return pieces.error();
+  if (pieces->empty()) return make_error("is empty");
+  if (!pieces->front().wildcard && !std::isalpha(static_cast<unsigned char>(pieces->front().literal[0])))
+    return make_error("is no scheme");
+  SchemePattern scheme;
+  if (pieces->size() == 1 && !pieces->front().wildcard) scheme.literal = pieces->front().literal;
+  scheme.component = Component(std::move(*pieces));
+  for (const std::string_view special : kSpecialSchemes)
+    scheme.admits_special = scheme.admits_special || scheme.component.matches(special);
+  // A wildcard admits some scheme that is not special.
+  scheme.admits_other = !scheme.literal || !scheme.admits_special;
+  return scheme;
 }
 
 // One or more non-empty labels.
@@ -94,18 +168,16 @@ bool Component::matches(std::string_view subject) const {
   return true;
 }
 
-bool UrlPattern::hostname_matches(std::string_view hostname) const {
-  switch (host_form_) {
-    case HostForm::any: return true;
-    case HostForm::exact: return hostname == host_;
-    case HostForm::any_subdomain: {
-      if (hostname.size() < host_.size() + 2) return false;
-      const std::size_t dot = hostname.size() - host_.size() - 1;
-      return hostname[dot] == '.' && hostname.substr(dot + 1) == host_ &&
-             is_label_run(hostname.substr(0, dot));
-    }
-  }
-  return false;
+bool UrlPattern::hostname_matches(const Url& url) const {
+  if (host_form_ == HostForm::any) return true;
+  const std::optional<std::string>& host = url.is_special() ? special_host_ : other_host_;
+  if (!host) return false;
+  const std::string hostname = url.hostname();
+  if (host_form_ == HostForm::exact) return hostname == *host;
+  if (hostname.size() < host->size() + 2) return false;
+  const std::size_t dot = hostname.size() - host->size() - 1;
+  return hostname[dot] == '.' && std::string_view(hostname).substr(dot + 1) == *host &&
+         is_label_run(std::string_view(hostname).substr(0, dot));
 }
 
 bool UrlPattern::matches(const Url& url) const {
@@ -115,7 +187,7 @@ bool UrlPattern::matches(const Url& url) const {
   // Cheapest first: the host and the path are copied out of the URL to be read.
   return protocol_.matches(url.scheme()) && username_.matches(url.username()) &&
          password_.matches(url.password()) && port_.matches(url.port()) &&
-         search_.matches(query) && hash_.matches(fragment) && hostname_matches(url.hostname()) &&
+         search_.matches(query) && hash_.matches(fragment) && hostname_matches(url) &&
          (pathname_.is_wildcard_only() || pathname_.matches(url.pathname()));
 }
 
@@ -128,88 +200,86 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
   UrlPattern pattern;
   pattern.text_ = std::string(text);
   auto fail = [&](const std::string& why) {
-    return make_error("URL pattern \"" + pattern.text_ + "\": " + why);
+    return make_error("URL pattern " + quoted(pattern.text_) + ": " + why);
   };
 
-  const std::size_t scheme_end = text.find("://");
-  if (scheme_end == std::string_view::npos || scheme_end == 0) return fail("no scheme://");
-  std::string scheme(text.substr(0, scheme_end));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string_view rest = text.substr(scheme_end + 3);
+  Result<url_pattern_detail::ConstructorParts> split = url_pattern_detail::split_constructor_string(
+      text, [](std::string_view scheme_text) -> Result<bool> {
+        Result<SchemePattern> scheme = compile_scheme(scheme_text);
+        if (!scheme.ok()) return make_error("scheme " + quoted(scheme_text) + " " + scheme.error().message);
+        return scheme->admits_special;
+      });
+  if (!split.ok()) return fail(split.error().message);
+  const url_pattern_detail::ConstructorParts& parts = *split;
+  if (!parts.protocol) return fail("no scheme");
+  Result<SchemePattern> scheme = compile_scheme(*parts.protocol);
+  if (!scheme.ok()) return fail("scheme " + quoted(*parts.protocol) + " " + scheme.error().message);
+  if (!parts.hostname || parts.hostname->empty()) return fail("no host");
+  const bool special = scheme->admits_special;
 
-  const std::size_t authority_end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, authority_end);
-  rest = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
-
-  std::string_view username, password;
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    std::string_view userinfo = authority.substr(0, at);
-    authority.remove_prefix(at + 1);
-    const std::size_t colon = userinfo.find(':');
-    username = userinfo.substr(0, colon);
-    if (colon != std::string_view::npos) password = userinfo.substr(colon + 1);
-  }
-
-  std::string_view host = authority, port;
-  std::size_t host_end = 0;  // an IPv6 address keeps its colons inside the brackets
-  if (has_prefix(authority, "[")) {
-    host_end = authority.find(']');
-    if (host_end == std::string_view::npos) return fail("unclosed [ in the host");
-    ++host_end;
-  }
-  if (const std::size_t colon = authority.find(':', host_end); colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-  }
-  if (port != "*" && port.find_first_not_of("0123456789") != std::string_view::npos)
-    return fail("the port is neither digits nor *");
-  if (port == default_port(scheme)) port = {};
-
-  std::string_view pathname = rest.substr(0, rest.find_first_of("?#"));
-  rest.remove_prefix(pathname.size());
-  std::string_view search, hash;
-  if (has_prefix(rest, "?")) {
-    search = rest.substr(1, rest.find('#') - 1);
-    rest.remove_prefix(1 + search.size());
-  }
-  if (has_prefix(rest, "#")) hash = rest.substr(1);
-
-  // A pattern that names only scheme and host stands for every page of that host.
-  auto component = [&](std::string_view part, std::string_view what, bool empty_is_wildcard) {
-    return empty_is_wildcard && part.empty() ? Result<Component>(wildcard())
-                                             : compile_component(part, what);
+  // A part left out matches anything; so do an empty pathname, search or hash, and the path "/".
+  auto unless_empty = [](const std::optional<std::string>& part, std::string_view also_empty = {}) {
+    return part && !part->empty() && *part != also_empty ? part : std::nullopt;
   };
-  Result<Component> protocol = component(scheme, "scheme", false);
-  Result<Component> user = component(username, "username", false);
-  Result<Component> pass = component(password, "password", false);
-  Result<Component> port_part = component(port, "port", false);
-  Result<Component> path = component(pathname == "/" ? std::string_view() : pathname, "pathname", true);
-  Result<Component> query = component(search, "search", true);
-  Result<Component> fragment = component(hash, "hash", true);
-  for (const Result<Component>* part : {&protocol, &user, &pass, &port_part, &path, &query, &fragment})
-    if (!part->ok()) return fail(part->error().message);
+  std::optional<Error> error;
+  auto component = [&](const std::optional<std::string>& part, std::string_view what,
+                       const Canonicalize& canonicalize) {
+    if (!part) return wildcard();
+    Result<std::vector<Piece>> pieces = compile_pieces(*part, canonicalize);
+    if (pieces.ok()) return Component(std::move(*pieces));
+    if (!error) error = make_error(std::string(what) + " " + quoted(*part) + " " + pieces.error().message);
+    return Component();
+  };
+  const EncodeSet query_set = special ? EncodeSet::special_query : EncodeSet::query;
+  pattern.protocol_ = std::move(scheme->component);
+  pattern.username_ = component(parts.username, "username", percent_encoded(EncodeSet::userinfo));
+  pattern.password_ = component(parts.password, "password", percent_encoded(EncodeSet::userinfo));
+  pattern.port_ = component(parts.port, "port", canonical_port);
+  pattern.pathname_ = component(unless_empty(parts.pathname, "/"), "pathname", canonical_pathname(special));
+  pattern.search_ = component(unless_empty(parts.search), "search", percent_encoded(query_set));
+  pattern.hash_ = component(unless_empty(parts.hash), "hash", percent_encoded(EncodeSet::fragment));
+  if (error) return fail(error->message);
+  // Naming the scheme's default port is naming no port, which is how a URL writes it.
+  if (scheme->literal && parts.port) {
+    const Result<std::string> port = canonical_port(*parts.port);
+    if (port.ok() && *port == default_port(*scheme->literal)) pattern.port_ = Component();
+  }
 
-  if (host.empty()) return fail("no host");
-  if (host == "*") {
+  Result<std::vector<Piece>> host = parse_component(*parts.hostname);
+  if (!host.ok()) return fail("hostname " + quoted(*parts.hostname) + " " + host.error().message);
+  std::string host_text;
+  if (host->size() == 1 && host->front().wildcard) {
     pattern.host_form_ = UrlPattern::HostForm::any;
-  } else {
-    const bool any_subdomain = has_prefix(host, "*.");
-    if (any_subdomain) host.remove_prefix(2);
-    if (host.find('*') != std::string_view::npos)
-      return fail("a host wildcard must be a whole leading label");
-    Result<std::string> canonical = canonical_host(host);
-    if (!canonical.ok()) return fail(canonical.error().message);
-    pattern.host_form_ = any_subdomain ? UrlPattern::HostForm::any_subdomain : UrlPattern::HostForm::exact;
-    pattern.host_ = std::move(canonical).value();
+    return pattern;
   }
-
-  pattern.protocol_ = std::move(protocol).value();
-  pattern.username_ = std::move(user).value();
-  pattern.password_ = std::move(pass).value();
-  pattern.port_ = std::move(port_part).value();
-  pattern.pathname_ = std::move(path).value();
-  pattern.search_ = std::move(query).value();
-  pattern.hash_ = std::move(fragment).value();
+  if (host->size() == 1) {
+    pattern.host_form_ = UrlPattern::HostForm::exact;
+    host_text = host->front().literal;
+  } else if (host->size() == 2 && host->front().wildcard && has_prefix(host->back().literal, ".") &&
+             host->back().literal.size() > 1) {
+    pattern.host_form_ = UrlPattern::HostForm::any_subdomain;
+    host_text = host->back().literal;
+  } else {
+    return fail("hostname " + quoted(*parts.hostname) +
+                " has a wildcard that is not its whole leading label, as in *.example.com");
+  }
+  // The leading "." of a subdomain pattern's host stays through parsing, and goes after it.
+  auto host_of_kind = [&](bool special_kind) -> Result<std::string> {
+    Result<std::string> canonical = canonical_host(special_kind)(host_text);
+    if (!canonical.ok() || pattern.host_form_ == UrlPattern::HostForm::exact) return canonical;
+    if (!has_prefix(*canonical, ".") || canonical->size() == 1) return make_error(quoted(host_text) + " is no valid host");
+    return canonical->substr(1);
+  };
+  if (scheme->admits_special) {
+    Result<std::string> canonical = host_of_kind(true);
+    if (!canonical.ok()) return fail("hostname " + canonical.error().message);
+    pattern.special_host_ = std::move(canonical).value();
+  }
+  if (scheme->admits_other) {
+    Result<std::string> canonical = host_of_kind(false);
+    if (!canonical.ok()) return fail("hostname " + canonical.error().message);
+    pattern.other_host_ = std::move(canonical).value();
+  }
   return pattern;
 }
 

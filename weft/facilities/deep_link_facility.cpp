@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app_core.h"
-#include "state_table.h"
 #include "weft/facilities.h"
 #include "weft/url.h"
 
@@ -46,13 +44,6 @@ std::optional<std::string> launch_link(const std::vector<std::string>& command_l
   return url->href();
 }
 
-// The command holds the facility's state, which is how deep_link_state finds it again in the
-// installed facility.
-struct CurrentLinkCommand {
-  std::shared_ptr<DeepLinkState> state;
-  void operator()(Invocation& call) const { call.resolve(state->current ? Json(*state->current) : Json()); }
-};
-
 }  // namespace
 
 Facility deep_link(std::optional<std::vector<std::string>> command_line) {
@@ -62,6 +53,7 @@ Facility deep_link(std::optional<std::vector<std::string>> command_line) {
   // announcement reaches nobody and pages ask for the current link instead.
   facility.setup = [state, command_line = std::move(command_line)](const AppHandle& app, const Json& settings) {
     state->current.reset();
+    app.manage_state(state);
     const std::vector<std::string> schemes = configured_schemes(settings);
     if (schemes.empty()) return Status();
     const std::optional<std::string> link = launch_link(command_line ? *command_line : app.args(), schemes);
@@ -70,18 +62,11 @@ Facility deep_link(std::optional<std::vector<std::string>> command_line) {
     (void)app.emit_to_all(new_url_event, Json(*state->current));
     return Status();
   };
-  facility.commands = {{"get_current", CurrentLinkCommand{state}}};
+  facility.commands = {
+      {"get_current", [state](Invocation& call) { call.resolve(state->current ? Json(*state->current) : Json()); }}};
   return facility;
 }
 
-const DeepLinkState& deep_link_state(const AppHandle& app) {
-  if (const detail::InstalledFacility* installed = detail::core_of(app).find_facility(facility_name)) {
-    for (const auto& [name, command] : installed->facility.commands) {
-      if (const auto* current = command.target<CurrentLinkCommand>()) return *current->state;
-    }
-  }
-  fatal("state not managed for the type '" + detail::readable_type_name(typeid(DeepLinkState)) +
-        "': register the deep-link facility before the application is built");
-}
+const DeepLinkState& deep_link_state(const AppHandle& app) { return app.state<DeepLinkState>(); }
 
 }  // namespace weft::facilities

@@ -40,14 +40,13 @@ Result<MessageDialog> message_dialog(const Invocation& call) {
   return dialog;
 }
 
-// Answers true when the accepting button was chosen. The dialog waits for the user on the main
-// thread while the call waits on the async run time, so the loop keeps serving the page.
+// Answers true when the accepting button was chosen. The dialog holds no thread: its answer
+// answers the call, whenever the user gives it.
 void message(Invocation& call) {
   Result<MessageDialog> dialog = message_dialog(call);
   if (!dialog) return call.reject(dialog.error().message);
   auto pending = std::make_shared<Invocation>(std::move(call));
-  const AppHandle app = pending->app();
-  app.spawn([pending, dialog = std::move(*dialog)] { pending->resolve(pending->app().show_message_dialog(dialog)); });
+  pending->app().show_message_dialog(*dialog, [pending](bool accepted) { pending->resolve(accepted); });
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 
 Result<std::string> event_name(const Invocation& call) {
   Result<std::string> name = call.text_argument("event");
-  if (name && !detail::is_valid_event_name(*name)) {
+  if (name && !detail::is_valid_event_name(*name, call.app().services())) {
     return call.invalid_argument("event", "only letters, digits, `-`, `/`, `:` and `_` are allowed in an event name");
   }
   return name;

@@ -6,11 +6,10 @@
 
 namespace weft::facilities {
 
-Facility notification() {
-  return Facility{"notification",
-                  fill_page_script(facility_js::notification_platform, "\"@WEFT_PLATFORM@\"", Json(std::string(platform_name()))),
-                  {},
-                  {}};
+Facility notification(const PlatformServices& services) {
+  const Json platform(std::string(services.platform_name()));
+  return Facility{"notification", fill_page_script(facility_js::notification_platform, "\"@WEFT_PLATFORM@\"", platform),
+                  {}, {}};
 }
 
 }  // namespace weft::facilities

@@ -86,10 +86,17 @@ void reveal_item_in_dir(Invocation& call) {
 
 }  // namespace
 
+Status Opener::open_url(const AppHandle& app, std::string_view address) const {
+  return app.open_with_default_handler(address);
+}
+
 Facility opener() {
   auto scope = std::make_shared<UrlScope>();
   Facility facility{std::string(facility_name), std::string(facility_js::opener_links), {}, {}};
-  facility.setup = [scope](const AppHandle& app, const Json&) { return load_scope(app, *scope); };
+  facility.setup = [scope](const AppHandle& app, const Json&) {
+    app.manage_state(std::make_shared<Opener>());
+    return load_scope(app, *scope);
+  };
   facility.commands = {
       {"open_url", [scope](Invocation& call) { open_url(*scope, call); }},
       {"open_path", open_path},

@@ -2,16 +2,14 @@
 // page calls and handed to every page; the locale is read when asked.
 #include <memory>
 
-#include "os_info.h"
 #include "page_script_template.h"
-#include "user_locale.h"
 #include "weft/facilities.h"
 #include "weft_facility_js.h"
 
 namespace weft::facilities {
 namespace {
 
-std::string os_page_script(const detail::OsInfo& info) {
+std::string os_page_script(const OsInfo& info) {
   const Json values = {
       {"eol", info.eol},         {"os_type", info.os_type}, {"platform", info.platform},
       {"family", info.family},   {"version", info.version}, {"arch", info.arch},
@@ -21,26 +19,26 @@ std::string os_page_script(const detail::OsInfo& info) {
 }
 
 void locale(Invocation& call) {
-  const std::optional<std::string> tag = detail::read_user_locale();
+  const std::optional<std::string> tag = call.app().services().user_locale();
   call.resolve(tag ? Json(*tag) : Json());
 }
 
 }  // namespace
 
-Facility os() {
-  const auto info = std::make_shared<const detail::OsInfo>(detail::read_os_info());
-  const auto answer = [info](std::string detail::OsInfo::*field) -> FacilityCommand {
+Facility os(const PlatformServices& services) {
+  const auto info = std::make_shared<const OsInfo>(services.os_info());
+  const auto answer = [info](std::string OsInfo::*field) -> FacilityCommand {
     return [info, field](Invocation& call) { call.resolve((*info).*field); };
   };
   Facility facility{"os", os_page_script(*info), {}, {}};
   facility.commands = {
-      {"arch", answer(&detail::OsInfo::arch)},
-      {"exe_extension", answer(&detail::OsInfo::exe_extension)},
-      {"family", answer(&detail::OsInfo::family)},
+      {"arch", answer(&OsInfo::arch)},
+      {"exe_extension", answer(&OsInfo::exe_extension)},
+      {"family", answer(&OsInfo::family)},
       {"locale", locale},
-      {"os_type", answer(&detail::OsInfo::os_type)},
-      {"platform", answer(&detail::OsInfo::platform)},
-      {"version", answer(&detail::OsInfo::version)},
+      {"os_type", answer(&OsInfo::os_type)},
+      {"platform", answer(&OsInfo::platform)},
+      {"version", answer(&OsInfo::version)},
   };
   return facility;
 }

@@ -5,6 +5,5 @@
 namespace weft::facilities {
 
 Facility fs() { return Facility{"fs", {}, {}, {}}; }
-Facility updater() { return Facility{"updater", {}, {}, {}}; }
 
 }  // namespace weft::facilities

@@ -20,6 +20,7 @@ Result<int> exit_code(const Invocation& call) {
   return static_cast<int>(code->get<std::int64_t>());
 }
 
+// The loop ends after this call and the process with it, so the page gets no answer.
 void exit(Invocation& call) {
   Result<int> code = exit_code(call);
   if (!code) return call.reject(code.error().message);

@@ -49,7 +49,13 @@
     if (mockHandler) return mockHandler(cmd, args, options);
     const ipc = window.__WEFT_IPC__;
     if (!ipc || typeof ipc.post !== 'function') throw 'the native bridge is not available';
-    const message = JSON.stringify({ cmd: cmd, args: encodeArgs(args) });
+    let message;
+    try {
+      message = JSON.stringify({ cmd: cmd, args: encodeArgs(args) });
+    } catch (error) {
+      // Arguments nested too deeply for the engine's stack, cyclic ones or BigInts.
+      throw 'invalid IPC message: ' + String((error && error.message) || error);
+    }
     const replyText = await ipc.post(message);
     const reply = typeof replyText === 'string' ? JSON.parse(replyText) : replyText;
     if (reply && reply.ok === true) return reply.value;

@@ -1,7 +1,9 @@
 // The GTK 3 + WebKitGTK backend: the main loop, the windows and their web views.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "backend.h"
@@ -16,31 +18,42 @@ class GtkBackend final : public detail::Backend {
   ~GtkBackend() override;
 
   Status create_event_loop(detail::BackendHost& host) override;
-  void run(std::function<void()> on_ready) override;
+  void run() override;
   void quit() override;
-  void post_to_main_thread(std::function<void()> task) override;
-  bool is_main_thread() const override;
+  void wake_main_loop() override;
 
   Status create_window(const WindowSettings& settings, const detail::WindowContent& content) override;
-  Status eval(std::string_view webview_label, std::string script) override;
+  Status eval(std::string_view webview_label, const std::string& script) override;
   std::optional<std::string> webview_url(std::string_view webview_label) const override;
   Status show_window(std::string_view label) override;
   Status unminimize_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
 
   Status set_window_menu(std::string_view window_label, const Menu& menu) override;
-  bool show_message_dialog(const MessageDialog& dialog) override;
+  void show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered) override;
   Status open_with_default_handler(std::string_view address) override;
 
  private:
+  struct OpenDialog {
+    GtkBackend* backend;
+    std::function<void(bool)> answered;
+  };
+  static gboolean run_woken_tasks(gpointer data);
+  static void on_dialog_response(GtkDialog* widget, gint response, gpointer data);
   GtkWebviewWindow* find(std::string_view label) const;
-  Result<GtkWebviewWindow*> find_on_main_thread(std::string_view label, std::string_view what) const;
-  void forget(const GtkWebviewWindow* window);
+  Result<GtkWebviewWindow*> find_window(std::string_view label) const;
+  void forget(std::string label);
 
   detail::BackendHost* host_ = nullptr;
   GObjectPtr<WebKitWebContext> web_context_;
   std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
+  std::map<GtkWidget*, std::unique_ptr<OpenDialog>> dialogs_;
   bool running_ = false;
+
+  // The one idle source that a wake-up adds; removed with the backend, so a source left in a
+  // loop that ended never calls a host that is gone.
+  std::mutex wake_mutex_;
+  guint wake_source_ = 0;
 };
 
 }  // namespace weft::linux_gtk

@@ -21,7 +21,7 @@ void add_button(GtkDialog* dialog, const std::string& text, int response) {
 }  // namespace
 
 GtkWidget* create_message_dialog(const MessageDialog& dialog, GtkWindow* parent) {
-  GtkWidget* widget = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(dialog.kind), GTK_BUTTONS_NONE,
+  GtkWidget* widget = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, message_type(dialog.kind), GTK_BUTTONS_NONE,
                                              "%s", dialog.message.c_str());
   gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
   if (!parent) gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_CENTER);
@@ -30,13 +30,6 @@ GtkWidget* create_message_dialog(const MessageDialog& dialog, GtkWindow* parent)
   add_button(GTK_DIALOG(widget), dialog.ok_label.value_or("OK"), accept_response);
   gtk_dialog_set_default_response(GTK_DIALOG(widget), accept_response);
   return widget;
-}
-
-bool run_message_dialog(const MessageDialog& dialog) {
-  GtkWidget* widget = create_message_dialog(dialog, nullptr);
-  const int response = gtk_dialog_run(GTK_DIALOG(widget));
-  gtk_widget_destroy(widget);
-  return response == accept_response;
 }
 
 }  // namespace weft::linux_gtk

@@ -15,9 +15,5 @@ inline constexpr int accept_response = GTK_RESPONSE_ACCEPT;
 // one with `cancel_label` when it is given. The caller shows and destroys it.
 GtkWidget* create_message_dialog(const MessageDialog& dialog, GtkWindow* parent);
 
-// Shows the dialog and waits for the answer in a nested main loop, so the application keeps
-// running meanwhile and another dialog asked for in the meantime opens above it. True only for
-// the accepting button; closing the dialog declines. Main thread only.
-bool run_message_dialog(const MessageDialog& dialog);
 
 }  // namespace weft::linux_gtk

@@ -109,7 +109,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
   g_signal_connect(window->view_, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(window->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), window.get());
 
-  webkit_web_view_load_uri(window->view_, window_start_url(content.url).c_str());
+  webkit_web_view_load_uri(window->view_, content.url.c_str());
   gtk_widget_show(GTK_WIDGET(window->view_));
   if (settings.visible) gtk_widget_show(GTK_WIDGET(window->window_));
   if (settings.visible && settings.focus) gtk_window_present(window->window_);

@@ -5,48 +5,49 @@
 namespace weft {
 namespace testing {
 
-HeadlessBackend::HeadlessBackend() : main_thread_(std::this_thread::get_id()) {}
-
 Status HeadlessBackend::create_event_loop(detail::BackendHost& host) {
   host_ = &host;
   return {};
 }
 
-void HeadlessBackend::run(std::function<void()> on_ready) {
-  on_ready();
+void HeadlessBackend::run() {
+  host_->on_loop_ready();
   for (;;) {
-    std::function<void()> task;
     {
-      std::unique_lock lock(queue_mutex_);
-      queue_changed_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+      std::unique_lock lock(wake_mutex_);
+      woken_.wait(lock, [this] { return quit_ || wake_pending_; });
       if (quit_) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      wake_pending_ = false;
     }
-    task();
+    host_->run_main_thread_tasks();
   }
 }
 
 void HeadlessBackend::quit() {
-  std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard lock(queue_mutex_);
+    std::lock_guard lock(wake_mutex_);
     quit_ = true;
-    dropped.swap(queue_);
   }
-  queue_changed_.notify_all();
+  woken_.notify_all();
 }
 
-void HeadlessBackend::post_to_main_thread(std::function<void()> task) {
+bool HeadlessBackend::quit_called() const {
+  std::lock_guard lock(wake_mutex_);
+  return quit_;
+}
+
+void HeadlessBackend::wake_main_loop() {
   {
-    std::lock_guard lock(queue_mutex_);
-    if (quit_) return;  // dropped unrun, as after the end of a real loop
-    queue_.push_back(std::move(task));
+    std::lock_guard lock(wake_mutex_);
+    wake_pending_ = true;
   }
-  queue_changed_.notify_all();
+  woken_.notify_all();
 }
 
-bool HeadlessBackend::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool HeadlessBackend::take_wake() {
+  std::lock_guard lock(wake_mutex_);
+  return std::exchange(wake_pending_, false);
+}
 
 Status HeadlessBackend::create_window(const WindowSettings& settings, const detail::WindowContent& content) {
   if (!create_error_.empty()) return make_error(create_error_);
@@ -55,9 +56,9 @@ Status HeadlessBackend::create_window(const WindowSettings& settings, const deta
   return {};
 }
 
-Status HeadlessBackend::eval(std::string_view webview_label, std::string script) {
+Status HeadlessBackend::eval(std::string_view webview_label, const std::string& script) {
   if (!urls_.contains(webview_label)) return make_error("no web view labelled `" + std::string(webview_label) + "`");
-  record(webview_label, std::move(script));
+  record(webview_label, script);
   return {};
 }
 
@@ -80,32 +81,58 @@ std::optional<std::string> HeadlessBackend::webview_url(std::string_view webview
   return found->second;
 }
 
+namespace {
+
+Status known(const std::map<std::string, std::string, std::less<>>& urls, std::string_view label) {
+  if (urls.contains(label)) return {};
+  return make_error("no window or web view labelled `" + std::string(label) + "`");
+}
+
+}  // namespace
+
 Status HeadlessBackend::show_window(std::string_view label) {
+  if (Status found = known(urls_, label); !found) return found;
   window_requests_.push_back({WindowRequest::Kind::show, std::string(label)});
   return {};
 }
 
 Status HeadlessBackend::unminimize_window(std::string_view label) {
+  if (Status found = known(urls_, label); !found) return found;
   window_requests_.push_back({WindowRequest::Kind::unminimize, std::string(label)});
   return {};
 }
 
 Status HeadlessBackend::focus_window(std::string_view label) {
+  if (Status found = known(urls_, label); !found) return found;
   window_requests_.push_back({WindowRequest::Kind::focus, std::string(label)});
   return {};
 }
 
 Status HeadlessBackend::set_window_menu(std::string_view window_label, const Menu& menu) {
+  if (Status found = known(urls_, window_label); !found) return found;
   menus_.push_back({std::string(window_label), menu});
   return {};
 }
 
-bool HeadlessBackend::show_message_dialog(const MessageDialog& dialog) {
+void HeadlessBackend::show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered) {
+  const std::size_t index = dialogs_.size();
   dialogs_.push_back(dialog);
-  if (dialog_answers_.empty()) return false;
-  const DialogAnswer answer = dialog_answers_.front();
-  dialog_answers_.pop_front();
-  return answer == DialogAnswer::first_button;
+  if (!dialog_answers_.empty()) {
+    const DialogAnswer answer = dialog_answers_.front();
+    dialog_answers_.pop_front();
+    return answered(answer == DialogAnswer::first_button);
+  }
+  if (!hold_dialogs_) return answered(false);
+  open_dialogs_.emplace(index, std::move(answered));
+}
+
+bool HeadlessBackend::answer_dialog(std::size_t index, DialogAnswer answer) {
+  const auto found = open_dialogs_.find(index);
+  if (found == open_dialogs_.end()) return false;
+  std::function<void(bool)> answered = std::move(found->second);
+  open_dialogs_.erase(found);
+  answered(answer == DialogAnswer::first_button);
+  return true;
 }
 
 Status HeadlessBackend::open_with_default_handler(std::string_view address) {
@@ -123,19 +150,10 @@ void HeadlessBackend::answer_dialogs(std::vector<DialogAnswer> answers) {
   dialog_answers_.insert(dialog_answers_.end(), answers.begin(), answers.end());
 }
 
-void HeadlessBackend::start() { static_cast<detail::AppCore&>(*host_).on_loop_ready(); }
+void HeadlessBackend::start() { host_->on_loop_ready(); }
 
 void HeadlessBackend::run_until_idle() {
-  for (;;) {
-    std::function<void()> task;
-    {
-      std::lock_guard lock(queue_mutex_);
-      if (queue_.empty()) return;
-      task = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    task();
-  }
+  while (take_wake()) host_->run_main_thread_tasks();
 }
 
 bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -146,8 +164,8 @@ bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::
     if (std::chrono::steady_clock::now() >= deadline) return done();
     // What `done` waits for may come from another thread without queueing anything, so it is
     // looked at again at least every millisecond.
-    std::unique_lock lock(queue_mutex_);
-    queue_changed_.wait_for(lock, std::chrono::milliseconds(1), [this] { return !queue_.empty(); });
+    std::unique_lock lock(wake_mutex_);
+    woken_.wait_for(lock, std::chrono::milliseconds(1), [this] { return wake_pending_; });
   }
 }
 
@@ -174,17 +192,25 @@ Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string
 
 void HeadlessBackend::unload_page(std::string_view webview_label) { host_->on_page_unloaded(webview_label); }
 
+void HeadlessBackend::close_window(std::string_view label) {
+  const auto found = urls_.find(label);
+  if (found == urls_.end()) return;
+  urls_.erase(found);
+  host_->on_page_unloaded(label);
+  host_->on_window_closed(label);
+}
+
 void HeadlessBackend::click_menu_item(std::string_view id) { host_->on_menu_item(id); }
+
+void HeadlessBackend::click_quit() { host_->on_quit_requested(); }
 
 HeadlessBackend& headless(const App& app) {
   return dynamic_cast<HeadlessBackend&>(detail::core_of(app.handle()).backend());
 }
 
+Platform headless_platform(std::shared_ptr<const PlatformServices> services) {
+  return Platform{[] { return std::make_unique<HeadlessBackend>(); }, std::move(services)};
+}
+
 }  // namespace testing
-
-namespace detail {
-
-std::unique_ptr<Backend> create_platform_backend() { return std::make_unique<testing::HeadlessBackend>(); }
-
-}  // namespace detail
 }  // namespace weft

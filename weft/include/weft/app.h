@@ -15,6 +15,7 @@
 
 #include "weft/context.h"
 #include "weft/json.h"
+#include "weft/platform.h"
 #include "weft/result.h"
 
 namespace weft {
@@ -24,9 +25,6 @@ struct MessageDialog;
 
 namespace detail {
 class AppCore;
-class Backend;
-// The platform's backend, chosen at link time (weft_linux, or weft_testing in tests).
-std::unique_ptr<Backend> create_platform_backend();
 }  // namespace detail
 
 class App;
@@ -34,7 +32,9 @@ class AppHandle;
 class WindowHandle;
 
 // Hands the application to the event loop: when it is ready, the declared windows are created
-// and the setup step runs once. The process ends when the loop ends.
+// and the setup step runs once. When the loop ends (Quit, the last window closed, exit or restart
+// asked for), the application is torn down on the main thread and the process ends with the
+// exit code asked for (0 by default), or is started again.
 [[noreturn]] void run_event_loop(App app);
 
 namespace detail {
@@ -42,15 +42,18 @@ namespace detail {
 AppCore& core_of(const AppHandle& app);
 }  // namespace detail
 
+// Handles are cheap copies and every method is callable from any thread. Calls that need the
+// main thread run at once when made there; from another thread they wait for it and answer an
+// error, never hang, when the loop has ended.
 class WebviewHandle {
  public:
   const std::string& label() const { return label_; }
-  // Hands a script to the page; nothing waits for it to run. Callable from any thread.
+  // Hands a script to the page; nothing waits for it to run. An error when the web view is gone.
   Status eval(std::string_view script) const;
   // The window that holds this web view.
   WindowHandle window() const;
-  // The page's current address; empty when the web view is gone.
-  std::string url() const;
+  // The page's current address.
+  Result<std::string> url() const;
 
  private:
   friend class detail::AppCore;
@@ -65,10 +68,11 @@ class WindowHandle {
  public:
   const std::string& label() const { return label_; }
   std::vector<WebviewHandle> webviews() const;
-  // Requests for the main thread; callable from any thread, the effect is not awaited.
   Status show() const;
   Status unminimize() const;
   Status set_focus() const;
+  // The window's own menu, which the application menu then leaves alone.
+  Status set_menu(const Menu& menu) const;
 
  private:
   friend class detail::AppCore;
@@ -100,6 +104,11 @@ class AppHandle {
   T* try_state() const {
     return static_cast<T*>(find_state(typeid(T)));
   }
+  // For facilities, while the application is built: one value per type, as on the builder.
+  template <class T>
+  void manage_state(std::shared_ptr<T> value) const {
+    manage_erased(typeid(T), std::static_pointer_cast<void>(std::move(value)));
+  }
 
   // Checks the name (letters, digits, "-", "/", ":" and "_"; invalid: an error and nothing is
   // emitted), calls in-process listeners on this thread and delivers to every page listener of
@@ -117,25 +126,30 @@ class AppHandle {
   // Called on the main thread with the id of every chosen item of any menu of the application.
   void on_menu_event(std::function<void(const AppHandle&, const std::string& id)> handler) const;
 
-  // Shows a blocking message dialog on the main thread; callable from any thread. True when the
-  // first (accepting) button was chosen.
-  bool show_message_dialog(const MessageDialog& dialog) const;
+  // Shows a message dialog without waiting for it; `answered` runs on the main thread with true
+  // when the first (accepting) button was chosen. Dropped unshown when the loop has ended.
+  void show_message_dialog(const MessageDialog& dialog, std::function<void(bool accepted)> answered) const;
+  // Shows the dialog and waits for the answer: for threads other than the main one, which
+  // never waits (an error there), and an error when the loop ends first.
+  Result<bool> ask(const MessageDialog& dialog) const;
   // Hands an address to the system's default handler.
   Status open_with_default_handler(std::string_view address) const;
 
   // Runs the task on the main thread: at once when called there, else queued to the event loop.
-  void run_on_main_thread(std::function<void()> task) const;
+  // An error when the loop has ended: the task is dropped.
+  Status run_on_main_thread(std::function<void()> task) const;
   // Runs a detached task on the shared async run time, which starts with its first task.
   void spawn(std::function<void()> task) const;
 
-  // The program is started again with the same arguments in place of this process.
-  [[noreturn]] void restart() const;
-  // Ends the process with this exit code.
-  [[noreturn]] void exit(int code) const;
+  // Ends the event loop; the program is then started again with the same arguments.
+  void restart() const;
+  // Ends the event loop; the process then exits with this code.
+  void exit(int code) const;
 
   // The process's command-line arguments as recorded when the application was built.
   const std::vector<std::string>& args() const;
   const GeneratedContext& context() const;
+  const PlatformServices& services() const;
 
   // The facilities in the order they were initialised: the shell's own, then the registered ones.
   std::vector<std::string> facility_names() const;
@@ -148,6 +162,7 @@ class AppHandle {
   explicit AppHandle(std::shared_ptr<detail::AppCore> core) : core_(std::move(core)) {}
   void* state_by_type(const std::type_info& type) const;
   void* find_state(const std::type_info& type) const;
+  void manage_erased(const std::type_info& type, std::shared_ptr<void> value) const;
   std::shared_ptr<detail::AppCore> core_;
 };
 
@@ -222,7 +237,8 @@ class App {
  public:
   App(App&& other) noexcept = default;
   App& operator=(App&& other) noexcept;
-  // The owner's end: background tasks are joined and what the application holds is released.
+  // The owner's end, on the main thread: the loop's queue is closed, watchers and background
+  // tasks are stopped and joined, and what the application holds is released.
   ~App();
   AppHandle handle() const;
 
@@ -254,22 +270,13 @@ class Builder {
   // The default does nothing.
   Builder& setup(SetupStep step);
 
-  // Builds with the platform's backend. The builder is spent afterwards.
-  Result<App> build(GeneratedContext context) {
-    // Named here, in the application's code, so the linker takes the factory from the backend
-    // library linked after it.
-    return build_with(std::move(context), &detail::create_platform_backend);
-  }
+  // Builds on the platform's backend and services. The builder is spent afterwards.
+  Result<App> build(GeneratedContext context, Platform platform);
 
  private:
-  using BackendFactory = std::unique_ptr<detail::Backend> (*)();
-  Result<App> build_with(GeneratedContext context, BackendFactory make_backend);
   void manage_erased(const std::type_info& type, std::shared_ptr<void> value);
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
-
-// The running operating system as pages name it ("linux").
-std::string_view platform_name();
 
 }  // namespace weft

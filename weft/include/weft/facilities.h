@@ -21,17 +21,31 @@ Facility shell();
 // "reveal_item_in_dir" refuse, since that scope admits no path. Its page script sends
 // new-context clicks on web, mail and telephone links to "open_url".
 Facility opener();
+
+// The opener facility's own use from native code, managed while the application is built: it
+// opens with the system's default handler, naming no particular program. The page's scope is
+// for pages; native callers decide for themselves.
+class Opener {
+ public:
+  Status open_url(const AppHandle& app, std::string_view address) const;
+};
 Facility fs();
 // "plugin:os|arch", "exe_extension", "family", "locale", "os_type", "platform", "version"; the
 // constant values are read once, here, and also handed to every page.
-Facility os();
+Facility os(const PlatformServices& services);
 // "plugin:process|exit" and "restart".
 Facility process();
+// Checks its settings section's shape while the application is built and keeps the section as
+// the managed UpdaterSettings, from which the app builds its updater.
 Facility updater();
+
+struct UpdaterSettings {
+  Json section;
+};
 // "plugin:dialog|message"; its page script turns the page's alert and confirm into it.
 Facility dialog();
 // Its page script tells the notification namespace the platform.
-Facility notification();
+Facility notification(const PlatformServices& services);
 
 // The deep-link facility reads its launch link from the command line the application recorded
 // (AppHandle::args), or from `command_line` when one is given (the program path first).

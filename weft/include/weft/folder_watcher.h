@@ -1,10 +1,11 @@
-// A recursive file-system watcher with its own thread.
+// A recursive file-system watcher with its own thread; PlatformServices makes one.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -32,30 +33,30 @@ using FolderNotification = std::variant<WatcherError, FolderChange>;
 // its own watcher, which waits for that thread.
 using FolderChangeHandler = std::function<void(const FolderNotification&)>;
 
-// The message, then, when the error names paths, " about " and their list: `... about ["/x"]`.
-std::string describe(const WatcherError& error);
-
 class FolderWatcher {
  public:
-  // Starts the watcher's thread; it watches nothing until watch() is called.
-  static Result<FolderWatcher> create(FolderChangeHandler handler);
+  // The platform's watcher behind the handle.
+  class Watch {
+   public:
+    virtual ~Watch() = default;
+    virtual Status watch(const std::filesystem::path& path) = 0;
+  };
+
+  explicit FolderWatcher(std::unique_ptr<Watch> watch) : watch_(std::move(watch)) {}
   FolderWatcher(FolderWatcher&&) noexcept = default;
-  FolderWatcher& operator=(FolderWatcher&&) noexcept;
-  // Dropping the watcher queues a stop for its thread and wakes it; it does not wait. The thread
-  // may still deliver changes it had already read.
-  ~FolderWatcher();
+  FolderWatcher& operator=(FolderWatcher&&) noexcept = default;
+  // Dropping the watcher ends its watch: its thread is stopped and joined, so no change is
+  // delivered afterwards (when dropped on its own thread, the thread ends after the handler).
+  ~FolderWatcher() = default;
 
   // Returns once the thread watches the folder and every folder below it, including folders that
   // are created or moved in later (or, for a file, that file's entry alone). A relative path, the
   // empty one included, names a folder below the current working directory; reported paths are
   // absolute.
-  Status watch(const std::filesystem::path& path);
+  Status watch(const std::filesystem::path& path) { return watch_->watch(path); }
 
  private:
-  struct Impl;
-  explicit FolderWatcher(std::shared_ptr<Impl> impl);
-  void stop();
-  std::shared_ptr<Impl> impl_;
+  std::unique_ptr<Watch> watch_;
 };
 
 }  // namespace weft

@@ -1,6 +1,7 @@
-// Errors as values: a Result holds either a value or an Error with a text.
+// Errors as values: a Result holds either a value or an Error.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,15 +9,26 @@
 
 namespace weft {
 
+// What went wrong, in words a user can read; `os_code` keeps the system's error number when the
+// failure came from the system, and the message then ends with " (os error N)".
 struct Error {
   std::string message;
+  std::optional<int> os_code;
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message) { return Error{std::move(message), std::nullopt}; }
+
+// The one wording of a system failure: the system's description, then its number, so a reader
+// can look the number up ("No such file or directory (os error 2)").
+Error os_error(std::string_view system_description, int code);
 
 // Ends the process at once for an unrecoverable failure: the message goes to standard error and
 // the process aborts without unwinding.
 [[noreturn]] void fatal(std::string_view message);
+
+namespace detail {
+[[noreturn]] void fatal_unwrap(const Error& error, const char* file, int line);
+}  // namespace detail
 
 template <class T>
 class [[nodiscard]] Result {
@@ -37,9 +49,10 @@ class [[nodiscard]] Result {
 
   const Error& error() const { return std::get<1>(data_); }
 
-  // The value, or a fatal stop naming what failed; for built-in data that cannot fail.
-  T expect(std::string_view what) && {
-    if (!ok()) fatal(std::string(what) + ": " + error().message);
+  // The value; an error is a fatal stop that names the error and the call site. For results of
+  // built-in data, which cannot fail.
+  T unwrap(const char* file = __builtin_FILE(), int line = __builtin_LINE()) && {
+    if (!ok()) detail::fatal_unwrap(error(), file, line);
     return std::get<0>(std::move(data_));
   }
 
@@ -56,6 +69,10 @@ class [[nodiscard]] Result<void> {
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   const Error& error() const { return error_; }
+
+  void unwrap(const char* file = __builtin_FILE(), int line = __builtin_LINE()) && {
+    if (!ok_) detail::fatal_unwrap(error_, file, line);
+  }
 
  private:
   Error error_;

@@ -1,4 +1,5 @@
-// Text helpers for paths and names: extensions, UTF-8 checks, Unicode lower case.
+// Text helpers for paths and names: extensions and UTF-8 checks. The rules that need the
+// system's Unicode tables (lower case, the path's text) are PlatformServices'.
 #pragma once
 
 #include <filesystem>
@@ -16,12 +17,5 @@ std::optional<std::string> path_extension(const std::filesystem::path& path);
 // The text itself when it is valid UTF-8 (no overlong forms, no surrogates, nothing beyond
 // U+10FFFF), else nothing.
 std::optional<std::string_view> check_utf8(std::string_view bytes);
-
-// Every character mapped to lower case by the Unicode rules, the same in every locale. Bytes that
-// are not valid UTF-8 are copied unchanged.
-std::string to_lowercase_text(std::string_view text);
-
-// The path as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string path_to_text_lossy(const std::filesystem::path& path);
 
 }  // namespace weft

@@ -23,9 +23,6 @@ namespace weft {
 inline constexpr std::string_view updater_name = "weft-updater";
 inline constexpr std::string_view updater_version = "0.1.0";
 
-// The release manifest's platform key for the running system, for instance "linux-x86_64".
-std::string current_update_target();
-
 struct Updater {
   std::vector<std::string> endpoints;  // https addresses of the release manifest, tried in order
   std::string pubkey;                  // base64 of a minisign public-key file
@@ -45,8 +42,13 @@ struct UpdaterOptions {
   std::vector<std::string> current_exe_args;
   std::function<void()> on_before_exit;
   HttpHeaders headers;
-  std::string target = current_update_target();
+  // The release manifest's key for the running system (PlatformServices::update_target).
+  std::string target;
 };
+
+// The section's shape: null (no settings), or an object whose "endpoints" are URLs and whose
+// "pubkey" is a text. What an updater needs beyond that is build_updater's to check.
+Status check_updater_section(const Json& settings);
 
 // Builds the updater from its settings section ({"endpoints": [...], "pubkey": "..."}; other keys
 // are ignored). An error when no endpoint is configured, an endpoint is not an https address, or
@@ -95,9 +97,6 @@ class VerifiedUpdate {
 Result<VerifiedUpdate> verify_update(const Updater& updater, const Release& release,
                                      std::vector<std::uint8_t> bytes);
 
-// Puts the package in place of the program file. On Linux the package is the new program
-// (an ELF executable, such as an AppImage); the file is replaced atomically and the running
-// process goes on unchanged until it restarts.
-Status install_update(const Updater& updater, const VerifiedUpdate& update);
+// Installing is the platform's: PlatformServices::install_update.
 
 }  // namespace weft

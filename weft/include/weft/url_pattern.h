@@ -1,15 +1,20 @@
-// A compiled URL pattern in the constructor-string form ("https://*.example.com/app/*?*#*"):
-// each component of a URL (scheme, username, password, hostname, port, pathname, search, hash)
-// is matched against its own part of the pattern. Within a component `*` matches any run of
-// characters and `\` escapes the next one; in the hostname the only wildcard is a whole
-// leading label, `*` alone or `*.` before the rest, which stands for one or more labels.
+// A compiled URL pattern in the constructor-string form of the URL Pattern standard
+// ("https://*.example.com/app/*?*#*"), cut into components as that standard cuts it: each
+// component of a URL (scheme, username, password, hostname, port, pathname, search, hash) is
+// matched against its own part of the pattern. Within a part `*` matches any run of characters
+// and `\` makes the next character literal; literal text is written as the URL parser writes that
+// component (scheme in lower case, percent-encoding, hosts in punycode, dot segments resolved),
+// so it compares with parsed URLs. In the hostname the only wildcard is a whole leading label,
+// `*` alone or `*.` before the rest, which stands for one or more labels. The rest of the
+// standard's syntax (named groups, regular expressions, groups in braces, modifiers) is refused.
 //
-// A pattern's pathname that is missing, empty or "/" and a search or hash that is missing or
-// empty become `*`, so a pattern naming only scheme and host admits every page of that host.
-// Username, password and port match only what the pattern says: given none, only a URL
-// without credentials on the scheme's default port matches.
+// A part the pattern leaves out matches anything, and so do a pathname that is empty or "/" and
+// a search or hash that is empty: a pattern naming only scheme and host admits every page of
+// that host, whatever its credentials. The port is the exception: left out, it means the
+// scheme's default port.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,23 +52,28 @@ class UrlPattern {
  private:
   friend Result<UrlPattern> compile_url_pattern(std::string_view text);
   UrlPattern() = default;
-  bool hostname_matches(std::string_view hostname) const;
+  bool hostname_matches(const Url& url) const;
 
   std::string text_;
   Component protocol_{};
   Component username_{};
   Component password_{};
-  // The hostname: any host, or a canonical host with or without a leading wildcard label.
+  // The hostname: any host, or one host with or without a leading wildcard label. The host is
+  // kept as the URL parser writes it for special schemes (lower case, punycode) and for others
+  // (as written), each only when the scheme part admits schemes of that kind; for any_subdomain
+  // it is the part after "*.".
   enum class HostForm { any, exact, any_subdomain } host_form_ = HostForm::exact;
-  std::string host_;  // canonical (lower case, punycode); for any_subdomain the part after "*."
+  std::optional<std::string> special_host_;
+  std::optional<std::string> other_host_;
   Component port_{};
   Component pathname_{};
   Component search_{};
   Component hash_{};
 };
 
-// Fails when the text has no "scheme://", a hostname with a wildcard other than a leading
-// label, or a host that does not parse as a URL host.
+// Fails, naming the reason, on text without a scheme or a host, on syntax outside the supported
+// subset, on a hostname wildcard other than a leading label, and on literal text that is no
+// valid part of a URL (a host, a port number, a scheme).
 Result<UrlPattern> compile_url_pattern(std::string_view text);
 
 }  // namespace weft

@@ -13,9 +13,20 @@
   var parse = JSON.parse;
   var stringify = JSON.stringify;
 
+  function reason(error) {
+    return String((error && error.message) || error);
+  }
+
+  // A reply too big to be put into text still answers the call, with why it could not.
   function answer(id, fields) {
     fields.id = id;
-    window.dispatchEvent(new CustomEvent("weft:ipc-reply", { detail: stringify(fields) }));
+    var detail;
+    try {
+      detail = stringify(fields);
+    } catch (error) {
+      detail = stringify({ id: id, ok: false, error: "the reply could not be handed to the page: " + reason(error) });
+    }
+    window.dispatchEvent(new CustomEvent("weft:ipc-reply", { detail: detail }));
   }
 
   function keyed(body) {
@@ -42,7 +53,7 @@
       try {
         body = keyed(request.body);
       } catch (error) {
-        answer(id, { ok: false, error: String(error.message) });
+        answer(id, { ok: false, error: reason(error) });
         return;
       }
       handler.postMessage({ url: location.href, body: body }).then(
@@ -50,7 +61,7 @@
           answer(id, { ok: true, reply: String(reply) });
         },
         function (error) {
-          answer(id, { ok: false, error: String((error && error.message) || error) });
+          answer(id, { ok: false, error: reason(error) });
         }
       );
     },

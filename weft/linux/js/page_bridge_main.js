@@ -29,12 +29,15 @@
     true
   );
 
+  // A message that cannot be made into text (too deeply nested for the engine's stack, say)
+  // rejects the call, as everything that goes wrong here does; nothing is left pending.
   function post(message) {
-    var body = typeof message === "string" ? message : stringify(message);
     return new Promise(function (resolve, reject) {
       var id = nextId++;
+      var body = typeof message === "string" ? message : stringify(message);
+      var detail = stringify({ id: id, body: body });
       pending.set(id, { resolve: resolve, reject: reject });
-      dispatch(new Custom("weft:ipc-request", { detail: stringify({ id: id, body: body }) }));
+      dispatch(new Custom("weft:ipc-request", { detail: detail }));
     });
   }
 

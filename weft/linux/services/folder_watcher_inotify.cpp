@@ -14,9 +14,9 @@
 
 #include "inotify_tree.h"
 #include "os_error.h"
-#include "weft/folder_watcher.h"
+#include "inotify_watcher.h"
 
-namespace weft {
+namespace weft::linux_services {
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ struct WatchRequest {
 Result<fs::path> absolute_watch_path(const fs::path& path) {
   std::error_code error;
   const fs::path absolute = path.empty() ? fs::current_path(error) : fs::absolute(path, error);
-  if (error) return make_error(linux_services::describe_os_error(error.value()));
+  if (error) return describe_os_error(error.value());
   fs::path clean;
   for (const fs::path& part : absolute) {
     if (part != "." && !part.empty()) clean /= part;
@@ -46,16 +46,14 @@ void drain(int fd) {
   }
 }
 
-}  // namespace
-
 // Shared by the handle and the thread: the thread keeps it alive for as long as it runs, so a
 // dropped handle never leaves it reading freed memory.
-struct FolderWatcher::Impl {
-  Impl(int inotify_fd, int wake_fd, FolderChangeHandler handler)
+struct WatcherThread {
+  WatcherThread(int inotify_fd, int wake_fd, FolderChangeHandler handler)
       : inotify_fd(inotify_fd), wake_fd(wake_fd), handler(std::move(handler)) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  ~Impl() {
+  WatcherThread(const WatcherThread&) = delete;
+  WatcherThread& operator=(const WatcherThread&) = delete;
+  ~WatcherThread() {
     ::close(inotify_fd);
     ::close(wake_fd);
   }
@@ -65,10 +63,10 @@ struct FolderWatcher::Impl {
     [[maybe_unused]] const ssize_t written = ::write(wake_fd, &one, sizeof one);
   }
 
-  static void run(std::shared_ptr<Impl> self);
+  static void run(std::shared_ptr<WatcherThread> self);
   // Answers true when the thread should stop.
-  bool serve_requests(linux_services::InotifyTree& tree);
-  bool read_events(linux_services::InotifyTree& tree);
+  bool serve_requests(InotifyTree& tree);
+  bool read_events(InotifyTree& tree);
 
   const int inotify_fd;
   const int wake_fd;
@@ -81,9 +79,9 @@ struct FolderWatcher::Impl {
   bool accepting = true;
 };
 
-void FolderWatcher::Impl::run(std::shared_ptr<Impl> self) {
+void WatcherThread::run(std::shared_ptr<WatcherThread> self) {
   // The tree calls the one handler; a copy would split any state the handler keeps.
-  linux_services::InotifyTree tree(
+  InotifyTree tree(
       self->inotify_fd, [&handler = self->handler](const FolderNotification& notification) {
         handler(notification);
       });
@@ -92,7 +90,7 @@ void FolderWatcher::Impl::run(std::shared_ptr<Impl> self) {
   while (!stop) {
     if (::poll(sources, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      self->handler(WatcherError{"Watcher stopped: " + linux_services::describe_os_error(errno), {}});
+      self->handler(WatcherError{"Watcher stopped: " + describe_os_error(errno).message, {}});
       break;
     }
     // Requests first: a stop should end the thread before it delivers more.
@@ -106,7 +104,7 @@ void FolderWatcher::Impl::run(std::shared_ptr<Impl> self) {
   self->requests.clear();
 }
 
-bool FolderWatcher::Impl::serve_requests(linux_services::InotifyTree& tree) {
+bool WatcherThread::serve_requests(InotifyTree& tree) {
   drain(wake_fd);
   for (;;) {
     if (stop_requested) return true;
@@ -119,14 +117,17 @@ bool FolderWatcher::Impl::serve_requests(linux_services::InotifyTree& tree) {
   }
 }
 
-bool FolderWatcher::Impl::read_events(linux_services::InotifyTree& tree) {
+bool WatcherThread::read_events(InotifyTree& tree) {
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
     const ssize_t length = ::read(inotify_fd, buffer, sizeof buffer);
     if (length < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) return false;
-      handler(WatcherError{"Watcher stopped: " + linux_services::describe_os_error(errno), {}});
+      if (errno == EAGAIN) {
+        tree.end_of_events();
+        return false;
+      }
+      handler(WatcherError{"Watcher stopped: " + describe_os_error(errno).message, {}});
       return true;
     }
     for (ssize_t at = 0; at < length;) {
@@ -138,45 +139,29 @@ bool FolderWatcher::Impl::read_events(linux_services::InotifyTree& tree) {
   }
 }
 
-Result<FolderWatcher> FolderWatcher::create(FolderChangeHandler handler) {
-  const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd < 0) return make_error("Failed to create wakeup semaphore.");
-  const int inotify_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotify_fd < 0) {
-    const int code = errno;
-    ::close(wake_fd);
-    return make_error("Error in watcher: I/O error: " + linux_services::describe_os_error(code));
+// The handle's end stops the thread and joins it, so nothing is delivered afterwards; dropped by
+// its own handler, the thread ends once the handler returns.
+class InotifyWatch final : public FolderWatcher::Watch {
+ public:
+  InotifyWatch(std::shared_ptr<WatcherThread> shared, std::thread thread)
+      : shared_(std::move(shared)), thread_(std::move(thread)) {}
+  ~InotifyWatch() override {
+    shared_->stop_requested = true;
+    shared_->wake();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
   }
-  auto impl = std::make_shared<Impl>(inotify_fd, wake_fd, std::move(handler));
-  try {
-    std::thread(&Impl::run, impl).detach();
-  } catch (const std::system_error& error) {
-    return make_error("Error in watcher: I/O error: " +
-                      linux_services::describe_os_error(error.code().value()));
-  }
-  return FolderWatcher(std::move(impl));
-}
+  Status watch(const fs::path& path) override;
 
-FolderWatcher::FolderWatcher(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ private:
+  std::shared_ptr<WatcherThread> shared_;
+  std::thread thread_;
+};
 
-FolderWatcher& FolderWatcher::operator=(FolderWatcher&& other) noexcept {
-  if (this != &other) {
-    stop();
-    impl_ = std::move(other.impl_);
-  }
-  return *this;
-}
-
-FolderWatcher::~FolderWatcher() { stop(); }
-
-void FolderWatcher::stop() {
-  if (!impl_) return;
-  impl_->stop_requested = true;
-  impl_->wake();
-  impl_.reset();
-}
-
-Status FolderWatcher::watch(const fs::path& path) {
+Status InotifyWatch::watch(const fs::path& path) {
   Result<fs::path> absolute = absolute_watch_path(path);
   if (!absolute) return absolute.error();
   struct stat info {};
@@ -187,13 +172,13 @@ Status FolderWatcher::watch(const fs::path& path) {
 
   std::future<Status> reply;
   {
-    std::lock_guard lock(impl_->mutex);
-    if (!impl_->accepting) return make_error("Error sending to internal channel");
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->accepting) return make_error("Error sending to internal channel");
     WatchRequest request{std::move(*absolute), S_ISREG(info.st_mode), {}};
     reply = request.reply.get_future();
-    impl_->requests.push_back(std::move(request));
+    shared_->requests.push_back(std::move(request));
   }
-  impl_->wake();
+  shared_->wake();
   try {
     return reply.get();
   } catch (const std::future_error&) {
@@ -201,4 +186,24 @@ Status FolderWatcher::watch(const fs::path& path) {
   }
 }
 
-}  // namespace weft
+}  // namespace
+
+Result<FolderWatcher> create_inotify_watcher(FolderChangeHandler handler) {
+  const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_fd < 0) return make_error("Failed to create wakeup semaphore.");
+  const int inotify_fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify_fd < 0) {
+    const int code = errno;
+    ::close(wake_fd);
+    return make_error("Error in watcher: I/O error: " + describe_os_error(code).message);
+  }
+  auto shared = std::make_shared<WatcherThread>(inotify_fd, wake_fd, std::move(handler));
+  try {
+    std::thread thread(&WatcherThread::run, shared);
+    return FolderWatcher(std::make_unique<InotifyWatch>(std::move(shared), std::move(thread)));
+  } catch (const std::system_error& error) {
+    return make_error("Error in watcher: I/O error: " + describe_os_error(error.code().value()).message);
+  }
+}
+
+}  // namespace weft::linux_services

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <system_error>
+#include <utility>
 
+#include "inotify_watcher.h"
 #include "os_error.h"
 
 namespace weft::linux_services {
@@ -17,9 +20,20 @@ constexpr std::uint32_t folder_mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATT
                                       IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
 
+// Says which limit it is and how to raise it: the default is low enough for a large photo
+// library to reach it.
+std::string watch_limit_message() {
+  long long limit = 0;
+  std::ifstream setting("/proc/sys/fs/inotify/max_user_watches");
+  const bool known = static_cast<bool>(setting >> limit);
+  return "inotify watch limit reached (fs.inotify.max_user_watches = " +
+         (known ? std::to_string(limit) : std::string("unknown")) +
+         "); raise it with sysctl fs.inotify.max_user_watches=<more>";
+}
+
 WatcherError watch_failure(int code, const fs::path& folder) {
-  const std::string kind = code == ENOSPC || code == ENOMEM ? "Watch limit reached" : "I/O error";
-  return {kind + ": " + describe_os_error(code), {folder}};
+  if (code == ENOSPC) return {watch_limit_message(), {folder}};
+  return {"I/O error: " + describe_os_error(code).message, {folder}};
 }
 
 // A subfolder that is gone, replaced or closed to us cannot hold changes we could report.
@@ -36,27 +50,25 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-InotifyTree::InotifyTree(int inotify_fd, FolderChangeHandler deliver)
-    : inotify_fd_(inotify_fd), deliver_(std::move(deliver)) {}
+InotifyTree::InotifyTree(int inotify_fd, FolderChangeHandler deliver, AddWatch add_watch)
+    : inotify_fd_(inotify_fd), deliver_(std::move(deliver)), add_watch_(std::move(add_watch)) {}
 
 Status InotifyTree::add_root(const fs::path& path, bool is_file) {
   std::optional<WatcherError> failure;
-  std::vector<int> added;
+  TreeWalk walk;
   if (is_file) {
-    std::set<int> visited;
-    failure = add_file(path, visited);
+    failure = add_file(path, walk.visited);
   } else {
-    TreeWalk walk;
     failure = add_tree(path, walk);
-    added = std::move(walk.added);
   }
   if (failure) {
-    for (const int wd : added) {
+    for (const int wd : walk.added) {
       inotify_rm_watch(inotify_fd_, wd);
       folders_.erase(wd);
     }
     return make_error("Error in watcher: " + describe(*failure));
   }
+  report_over_limit(walk);
   roots_.push_back({path, is_file});
   return {};
 }
@@ -64,7 +76,7 @@ Status InotifyTree::add_root(const fs::path& path, bool is_file) {
 std::optional<WatcherError> InotifyTree::add_file(const fs::path& file,
                                                   std::set<int>& visited) {
   const fs::path folder = file.parent_path();
-  const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), folder_mask);
+  const int wd = add_watch_(inotify_fd_, folder.c_str(), folder_mask);
   if (wd < 0) return watch_failure(errno, folder);
   visited.insert(wd);
   WatchedFolder& watched = folders_[wd];
@@ -80,10 +92,14 @@ std::optional<WatcherError> InotifyTree::add_tree(const fs::path& top, TreeWalk&
     pending.pop_back();
     // The top may be a link to the folder meant; links below it are not followed.
     const std::uint32_t mask = folder_mask | (folder == top ? 0u : std::uint32_t{IN_DONT_FOLLOW});
-    const int wd = inotify_add_watch(inotify_fd_, folder.c_str(), mask);
+    const int wd = add_watch_(inotify_fd_, folder.c_str(), mask);
     if (wd < 0) {
       const int code = errno;
       if (folder != top && skippable(code)) continue;
+      if (folder != top && code == ENOSPC) {
+        walk.over_limit.push_back(folder);
+        continue;
+      }
       return watch_failure(code, folder);
     }
     // The same folder reached twice (a bind mount of a parent) is walked once.
@@ -104,6 +120,17 @@ std::optional<WatcherError> InotifyTree::add_tree(const fs::path& top, TreeWalk&
   return std::nullopt;
 }
 
+void InotifyTree::watch_joined_tree(const fs::path& top, bool announce_entries) {
+  TreeWalk walk;
+  walk.announce_entries = announce_entries;
+  if (std::optional<WatcherError> failure = add_tree(top, walk)) deliver_(std::move(*failure));
+  report_over_limit(walk);
+}
+
+void InotifyTree::report_over_limit(const TreeWalk& walk) {
+  if (!walk.over_limit.empty()) deliver_(WatcherError{watch_limit_message(), walk.over_limit});
+}
+
 void InotifyTree::forget_within(const fs::path& folder) {
   for (auto it = folders_.begin(); it != folders_.end();) {
     if (is_within(it->second.path, folder)) {
@@ -111,6 +138,14 @@ void InotifyTree::forget_within(const fs::path& folder) {
       it = folders_.erase(it);
     } else {
       ++it;
+    }
+  }
+}
+
+void InotifyTree::move_watches(const fs::path& from, const fs::path& to) {
+  for (auto& [wd, folder] : folders_) {
+    if (is_within(folder.path, from)) {
+      folder.path = to.native() + folder.path.native().substr(from.native().size());
     }
   }
 }
@@ -127,6 +162,7 @@ void InotifyTree::resynchronise() {
       if (failure) deliver_(std::move(*failure));
     }
   }
+  report_over_limit(walk);
   for (auto it = folders_.begin(); it != folders_.end();) {
     if (walk.visited.count(it->first) == 0) {
       inotify_rm_watch(inotify_fd_, it->first);
@@ -138,6 +174,54 @@ void InotifyTree::resynchronise() {
 }
 
 void InotifyTree::handle(const inotify_event& event) {
+  if (pending_move_) {
+    const MoveStart move = *std::exchange(pending_move_, std::nullopt);
+    const std::optional<Entry> to = entry_of(event);
+    if (to && (event.mask & IN_MOVED_TO) && event.cookie == move.cookie) {
+      renamed(move.from, *to);
+      return;
+    }
+    moved_out(move.from);
+  }
+  if (const std::optional<Entry> entry = entry_of(event)) {
+    handle_entry_event(event, *entry);
+  } else {
+    handle_watch_event(event);
+  }
+}
+
+void InotifyTree::end_of_events() {
+  if (pending_move_) moved_out(std::exchange(pending_move_, std::nullopt)->from);
+}
+
+std::optional<InotifyTree::Entry> InotifyTree::entry_of(const inotify_event& event) const {
+  if (event.len == 0 || (event.mask & IN_Q_OVERFLOW)) return std::nullopt;
+  const auto found = folders_.find(event.wd);
+  if (found == folders_.end()) return std::nullopt;
+  const WatchedFolder& folder = found->second;
+  const std::string name(event.name, strnlen(event.name, event.len));
+  if (!folder.whole && folder.files.count(name) == 0) return std::nullopt;
+  return Entry{folder.path / name, (event.mask & IN_ISDIR) && folder.whole};
+}
+
+void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& entry) {
+  // A folder that arrives is announced once it and everything below it is watched, so whoever
+  // hears of it can rely on changes inside it being reported.
+  if (event.mask & IN_CREATE) {
+    if (entry.subfolder) watch_joined_tree(entry.path, true);
+    announce(ChangeKind::creation, entry.path);
+  } else if (event.mask & IN_DELETE) {
+    announce(ChangeKind::removal, entry.path);
+  } else if (event.mask & IN_MOVED_FROM) {
+    pending_move_ = MoveStart{event.cookie, entry};
+  } else if (event.mask & IN_MOVED_TO) {
+    moved_in(entry);
+  } else if (event.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
+    announce(ChangeKind::modification, entry.path);
+  }
+}
+
+void InotifyTree::handle_watch_event(const inotify_event& event) {
   if (event.mask & IN_Q_OVERFLOW) {
     deliver_(WatcherError{"Too many changes at once: some were lost", {}});
     resynchronise();
@@ -147,60 +231,55 @@ void InotifyTree::handle(const inotify_event& event) {
   if (found == folders_.end()) return;
   if (event.mask & IN_IGNORED) {
     folders_.erase(found);
-    return;
-  }
-  if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+  } else if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
     handle_self_event(event, found->second);
-    return;
   }
-  if (event.len == 0) return;
+}
 
-  const WatchedFolder& folder = found->second;
-  const std::string name(event.name, strnlen(event.name, event.len));
-  if (!folder.whole && folder.files.count(name) == 0) return;
-  const fs::path path = folder.path / name;
-  const bool subfolder = (event.mask & IN_ISDIR) && folder.whole;
-
-  // A folder that arrives is announced once it and everything below it is watched, so whoever
-  // hears of it can rely on changes inside it being reported.
-  if (event.mask & IN_CREATE) {
-    if (subfolder) {
-      TreeWalk walk;
-      walk.announce_entries = true;
-      if (std::optional<WatcherError> failure = add_tree(path, walk)) deliver_(std::move(*failure));
-    }
-    announce(ChangeKind::creation, path);
-  } else if (event.mask & IN_DELETE) {
-    announce(ChangeKind::removal, path);
-  } else if (event.mask & IN_MOVED_FROM) {
-    if (subfolder) forget_within(path);
-    announce(ChangeKind::rename_from, path);
-  } else if (event.mask & IN_MOVED_TO) {
-    if (subfolder) {
-      // Whatever was watched at this path before was replaced. The folder's entries were there
-      // before it arrived, so they are not announced.
-      forget_within(path);
-      TreeWalk walk;
-      if (std::optional<WatcherError> failure = add_tree(path, walk)) deliver_(std::move(*failure));
-    }
-    announce(ChangeKind::rename_to, path);
-  } else if (event.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
-    announce(ChangeKind::modification, path);
+void InotifyTree::renamed(const Entry& from, const Entry& to) {
+  if (from.subfolder && to.subfolder) {
+    // An empty folder that the move replaced goes; the moved folder's watches stay in place.
+    forget_within(to.path);
+    move_watches(from.path, to.path);
+  } else if (from.subfolder) {
+    forget_within(from.path);
+  } else if (to.subfolder) {
+    watch_joined_tree(to.path, false);
   }
+  announce(ChangeKind::rename_from, from.path);
+  announce(ChangeKind::rename_to, to.path);
+}
+
+void InotifyTree::moved_out(const Entry& from) {
+  if (from.subfolder) forget_within(from.path);
+  announce(ChangeKind::removal, from.path);
+}
+
+void InotifyTree::moved_in(const Entry& to) {
+  // Whatever was watched at this path before was replaced. What the folder holds is new to the
+  // trees, as with a folder created in them.
+  if (to.subfolder) {
+    forget_within(to.path);
+    watch_joined_tree(to.path, true);
+  }
+  announce(ChangeKind::creation, to.path);
 }
 
 void InotifyTree::handle_self_event(const inotify_event& event, const WatchedFolder& folder) {
   const fs::path gone = folder.path;
   const bool moved = event.mask & IN_MOVE_SELF;
+  bool of_a_root = false;
   for (const Root& root : roots_) {
     if ((root.is_file ? root.path.parent_path() : root.path) == gone) {
       deliver_(WatcherError{moved ? "Watched folder was moved away" : "Watched folder was removed",
                             {root.path}});
+      of_a_root = true;
     }
   }
-  // Below a folder that moved, every path we hold is stale. A removed folder's watch ends by
-  // itself (IN_IGNORED follows).
-  if (moved) forget_within(gone);
+  // Below a root that moved, every path we hold is stale. A folder within a tree that moved was
+  // dealt with by its parent's move events. A removed folder's watch ends by itself (IN_IGNORED
+  // follows).
+  if (moved && of_a_root) forget_within(gone);
 }
 
 void InotifyTree::announce(ChangeKind kind, fs::path path) {

@@ -4,7 +4,9 @@
 
 #include <sys/inotify.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,16 +17,29 @@
 
 namespace weft::linux_services {
 
+// Adds or updates one watch as inotify_add_watch does: the descriptor, or -1 with errno set.
+using AddWatch = std::function<int(int inotify_fd, const char* path, std::uint32_t mask)>;
+
 class InotifyTree {
  public:
-  // `deliver` is called for every notification, on the calling thread.
-  InotifyTree(int inotify_fd, FolderChangeHandler deliver);
+  // `deliver` is called for every notification, on the calling thread. `add_watch` lets a test
+  // stand in for a system whose watch limit is lower.
+  InotifyTree(int inotify_fd, FolderChangeHandler deliver, AddWatch add_watch = ::inotify_add_watch);
 
   // Watches `path` (absolute, without "." parts or trailing "/"): a folder with every folder
-  // below it, or a file alone. On failure nothing that this call added stays watched.
+  // below it, or a file alone. On failure nothing that this call added stays watched. Subfolders
+  // beyond the watch limit are left out and reported as an error; the rest is watched.
   Status add_root(const std::filesystem::path& path, bool is_file);
 
+  // Events in the order the system queued them. The two halves of a move are queued one right
+  // after the other, so a moved-from waits for the very next event alone: when that is its
+  // moved-to, the move stayed within what is watched and is a rename; when it is any other event,
+  // or end_of_events() comes first, the other half is outside and the move is a removal. A
+  // moved-to without its moved-from is a creation.
   void handle(const inotify_event& event);
+  // Every event queued so far has been handled. A read that fills its buffer may split a move's
+  // halves, so this is called once the queue is found empty, not at the end of each read.
+  void end_of_events();
 
  private:
   struct WatchedFolder {
@@ -45,23 +60,49 @@ class InotifyTree {
     bool announce_entries = false;
     std::vector<int> added;
     std::set<int> visited;
+    // Subfolders refused for the watch limit; nothing below them is watched either.
+    std::vector<std::filesystem::path> over_limit;
+  };
+  // An entry that an event is about, when the watch counts it.
+  struct Entry {
+    std::filesystem::path path;
+    // A folder of a tree: its own subfolders are watched too.
+    bool subfolder;
+  };
+  // A moved-from waiting for its moved-to.
+  struct MoveStart {
+    std::uint32_t cookie;
+    Entry from;
   };
 
   // Watches `top` and every folder below it. Subfolders that vanish or cannot be read meanwhile
-  // are skipped; any other failure stops the walk.
+  // are skipped, those over the watch limit are noted in the walk; any other failure stops it.
   std::optional<WatcherError> add_tree(const std::filesystem::path& top, TreeWalk& walk);
   std::optional<WatcherError> add_file(const std::filesystem::path& file, std::set<int>& visited);
+  // A folder that joined a tree; what cannot be watched of it is reported.
+  void watch_joined_tree(const std::filesystem::path& top, bool announce_entries);
+  void report_over_limit(const TreeWalk& walk);
   void forget_within(const std::filesystem::path& folder);
+  // The watches of a folder that was renamed within the trees follow it to its new path.
+  void move_watches(const std::filesystem::path& from, const std::filesystem::path& to);
   // After lost events: every folder that the trees hold now is watched under its present path,
   // and descriptors that nothing reaches any more are dropped.
   void resynchronise();
+  std::optional<Entry> entry_of(const inotify_event& event) const;
+  void handle_entry_event(const inotify_event& event, const Entry& entry);
+  void handle_watch_event(const inotify_event& event);
   void handle_self_event(const inotify_event& event, const WatchedFolder& folder);
+  void renamed(const Entry& from, const Entry& to);
+  void moved_out(const Entry& from);
+  void moved_in(const Entry& to);
   void announce(ChangeKind kind, std::filesystem::path path);
 
   int inotify_fd_;
   FolderChangeHandler deliver_;
+  AddWatch add_watch_;
   std::map<int, WatchedFolder> folders_;
   std::vector<Root> roots_;
+  std::optional<MoveStart> pending_move_;
 };
 
 }  // namespace weft::linux_services

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "weft/known_folders.h"
+#include "known_folders.h"
 
 namespace weft {
 namespace {

@@ -1,8 +1,8 @@
 #include <sys/utsname.h>
 
-#include "os_info.h"
+#include "linux_services.h"
 
-namespace weft::detail {
+namespace weft::linux_services {
 namespace {
 
 std::string machine_arch(const utsname& system) {
@@ -28,4 +28,4 @@ OsInfo read_os_info() {
   };
 }
 
-}  // namespace weft::detail
+}  // namespace weft::linux_services

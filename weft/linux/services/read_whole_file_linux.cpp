@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "os_error.h"
-#include "weft/files.h"
+#include "files.h"
 
 namespace weft {
 namespace {
@@ -47,16 +47,28 @@ bool make_room(std::vector<std::uint8_t>& buffer, std::size_t filled) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+  // Opened without blocking: a FIFO would otherwise hold the caller until a writer appears. Only
+  // once the descriptor is known to be a regular file does it block again, for plain reads.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return make_error(linux_services::describe_os_error(errno));
+  if (fd < 0) return linux_services::describe_os_error(errno);
   const FileDescriptor file(fd);
 
-  std::vector<std::uint8_t> buffer;
   struct stat info {};
-  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+  if (::fstat(file.get(), &info) != 0) return linux_services::describe_os_error(errno);
+  // A folder keeps the system's own word for it; pipes, sockets and devices such as /dev/zero
+  // either wait for a writer or never end.
+  if (S_ISDIR(info.st_mode)) return linux_services::describe_os_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) return make_error("not a regular file");
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return linux_services::describe_os_error(errno);
+  }
+
+  std::vector<std::uint8_t> buffer;
+  if (info.st_size > 0) {
     // One byte more than the size lets the read that reports the end fit without growing.
     const auto expected = static_cast<std::uintmax_t>(info.st_size) + 1;
     if (expected > buffer.max_size()) return out_of_memory();
@@ -75,7 +87,7 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
     const ssize_t count = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
     if (count < 0) {
       if (errno == EINTR) continue;
-      return make_error(linux_services::describe_os_error(errno));
+      return linux_services::describe_os_error(errno);
     }
     if (count == 0) break;
     filled += static_cast<std::size_t>(count);

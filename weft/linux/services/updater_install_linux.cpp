@@ -8,26 +8,14 @@
 #include <string>
 #include <system_error>
 
+#include "linux_services.h"
+#include "os_error.h"
 #include "weft/updater.h"
 
-namespace weft {
+namespace weft::linux_services {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string system_message(int error) { return std::generic_category().message(error); }
-
-// An AppImage runs from a mounted copy of itself, so the file to replace is the image the
-// runtime names, not /proc/self/exe. The variable is only trusted when it names an existing file.
-Result<fs::path> running_program_path() {
-  std::error_code error;
-  if (const char* image = std::getenv("APPIMAGE"); image && fs::path(image).is_absolute()) {
-    if (fs::is_regular_file(image, error)) return fs::path(image);
-  }
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return make_error("updater: cannot find the running program: " + error.message());
-  return program;
-}
 
 bool is_linux_executable(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 4 && bytes[0] == 0x7f && bytes[1] == 'E' && bytes[2] == 'L' && bytes[3] == 'F';
@@ -57,23 +45,23 @@ class TemporaryFile {
       const ssize_t written = write(fd_, bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        return make_error("write " + path_ + ": " + system_message(errno));
+        return make_error("write " + path_ + ": " + describe_os_error(errno).message);
       }
       bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return {};
   }
   Status finish(mode_t mode) {
-    if (fchmod(fd_, mode) != 0) return make_error("chmod " + path_ + ": " + system_message(errno));
-    if (fsync(fd_) != 0) return make_error("fsync " + path_ + ": " + system_message(errno));
+    if (fchmod(fd_, mode) != 0) return make_error("chmod " + path_ + ": " + describe_os_error(errno).message);
+    if (fsync(fd_) != 0) return make_error("fsync " + path_ + ": " + describe_os_error(errno).message);
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) return make_error("close " + path_ + ": " + system_message(errno));
+    if (close(fd) != 0) return make_error("close " + path_ + ": " + describe_os_error(errno).message);
     return {};
   }
   Status rename_to(const fs::path& target) {
     if (std::rename(path_.c_str(), target.c_str()) != 0) {
-      return make_error("rename " + path_ + ": " + system_message(errno));
+      return make_error("rename " + path_ + ": " + describe_os_error(errno).message);
     }
     kept_ = true;
     return {};
@@ -112,15 +100,15 @@ Status install_update(const Updater& updater, const VerifiedUpdate& update) {
   // Replace the file itself, not a link that points at it.
   std::error_code error;
   target = fs::canonical(target, error);
-  if (error) return make_error("updater: " + error.message());
+  if (error) return make_error("updater: " + describe_os_error(error.value()).message);
 
   struct stat old_file {};
-  if (stat(target.c_str(), &old_file) != 0) return make_error("stat " + target.string() + ": " + system_message(errno));
+  if (stat(target.c_str(), &old_file) != 0) return make_error("stat " + target.string() + ": " + describe_os_error(errno).message);
   if (!S_ISREG(old_file.st_mode)) return make_error("updater: " + target.string() + " is not a regular file");
 
   TemporaryFile temporary(target);
   if (const int open_error = temporary.open_error()) {
-    return make_error("create " + temporary.path() + ": " + system_message(open_error));
+    return make_error("create " + temporary.path() + ": " + describe_os_error(open_error).message);
   }
   if (auto written = temporary.write_all(update.bytes()); !written) return written;
   // Only the permission bits carry over: a set-user-id bit is not handed to downloaded code.
@@ -130,4 +118,4 @@ Status install_update(const Updater& updater, const VerifiedUpdate& update) {
   return {};
 }
 
-}  // namespace weft
+}  // namespace weft::linux_services

@@ -1,6 +1,6 @@
-#include "weft/updater.h"
+#include "linux_services.h"
 
-namespace weft {
+namespace weft::linux_services {
 
 std::string current_update_target() {
 #if defined(__x86_64__)
@@ -16,4 +16,4 @@ std::string current_update_target() {
 #endif
 }
 
-}  // namespace weft
+}  // namespace weft::linux_services

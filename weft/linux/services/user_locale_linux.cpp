@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "user_locale.h"
+#include "linux_services.h"
 
-namespace weft::detail {
+namespace weft::linux_services {
 namespace {
 
 bool all_of_class(std::string_view text, bool (*member)(char)) {
@@ -51,4 +51,4 @@ std::optional<std::string> read_user_locale() {
   return std::nullopt;
 }
 
-}  // namespace weft::detail
+}  // namespace weft::linux_services

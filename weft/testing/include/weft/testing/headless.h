@@ -1,8 +1,8 @@
 // The headless backend: runs the whole application without a display. It records what the
 // application asks of the platform (windows, scripts, page events, menus, dialogs, opened
-// addresses, window requests), answers dialogs from a queue the test fills, and lets a test act
-// as a page or as the user. The test's thread is the main thread; queued main-thread work runs
-// when the test runs the loop.
+// addresses, window requests), answers dialogs as the test says, and lets a test act as a page
+// or as the user. The thread that builds the application is the main thread; queued
+// main-thread work runs when the test runs the loop.
 #pragma once
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "weft/dialog.h"
 #include "weft/json.h"
 #include "weft/menu.h"
+#include "weft/platform.h"
 
 namespace weft::testing {
 
@@ -54,22 +55,19 @@ enum class DialogAnswer { first_button, second_button, closed };
 
 class HeadlessBackend final : public detail::Backend {
  public:
-  HeadlessBackend();
-
   // detail::Backend
   Status create_event_loop(detail::BackendHost& host) override;
-  void run(std::function<void()> on_ready) override;
+  void run() override;
   void quit() override;
-  void post_to_main_thread(std::function<void()> task) override;
-  bool is_main_thread() const override;
+  void wake_main_loop() override;
   Status create_window(const WindowSettings& settings, const detail::WindowContent& content) override;
-  Status eval(std::string_view webview_label, std::string script) override;
+  Status eval(std::string_view webview_label, const std::string& script) override;
   std::optional<std::string> webview_url(std::string_view webview_label) const override;
   Status show_window(std::string_view label) override;
   Status unminimize_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
   Status set_window_menu(std::string_view window_label, const Menu& menu) override;
-  bool show_message_dialog(const MessageDialog& dialog) override;
+  void show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered) override;
   Status open_with_default_handler(std::string_view address) override;
 
   // What the application did; read on the test's thread.
@@ -80,9 +78,17 @@ class HeadlessBackend final : public detail::Backend {
   const std::vector<MessageDialog>& dialogs() const { return dialogs_; }
   const std::vector<std::string>& opened_addresses() const { return opened_; }
   const std::vector<WindowRequest>& window_requests() const { return window_requests_; }
+  bool quit_called() const;
 
-  // The answers of the next dialogs, in order; with none left a dialog is closed.
+  // The answers of the next dialogs, in order, given as each is shown; with none left a dialog
+  // is closed at once, unless dialogs are held.
   void answer_dialogs(std::vector<DialogAnswer> answers);
+  // Dialogs stay on screen until answer_dialog answers them, in any order.
+  void hold_dialogs() { hold_dialogs_ = true; }
+  // Answers the dialog shown as number `index` (0 for the first of the run); false when that
+  // dialog is not on screen.
+  bool answer_dialog(std::size_t index, DialogAnswer answer);
+  std::size_t open_dialog_count() const { return open_dialogs_.size(); }
   // Opening an address fails with this text from now on (empty: it succeeds again).
   void fail_opening(std::string error) { open_error_ = std::move(error); }
   // Creating a window fails with this text from now on.
@@ -104,21 +110,23 @@ class HeadlessBackend final : public detail::Backend {
   std::string post_message(const detail::PageOrigin& origin, std::string_view body);
   // The page in the web view navigated away or closed.
   void unload_page(std::string_view webview_label);
-  // The user chose a menu item.
+  // The user closed the window.
+  void close_window(std::string_view label);
+  // The user chose a menu item, or Quit.
   void click_menu_item(std::string_view id);
+  void click_quit();
 
   detail::BackendHost& host() { return *host_; }
 
  private:
   void record(std::string_view webview_label, std::string script);
+  bool take_wake();
 
-  std::thread::id main_thread_;
   detail::BackendHost* host_ = nullptr;
-  std::function<void()> on_ready_;
 
-  mutable std::mutex queue_mutex_;
-  std::condition_variable queue_changed_;
-  std::deque<std::function<void()>> queue_;
+  mutable std::mutex wake_mutex_;
+  std::condition_variable woken_;
+  bool wake_pending_ = false;
   bool quit_ = false;
 
   std::vector<CreatedWindow> windows_;
@@ -128,11 +136,16 @@ class HeadlessBackend final : public detail::Backend {
   std::vector<MenuSet> menus_;
   std::vector<MessageDialog> dialogs_;
   std::deque<DialogAnswer> dialog_answers_;
+  bool hold_dialogs_ = false;
+  std::map<std::size_t, std::function<void(bool)>> open_dialogs_;
   std::vector<std::string> opened_;
   std::string open_error_;
   std::string create_error_;
   std::vector<WindowRequest> window_requests_;
 };
+
+// A platform of the headless backend and the given services.
+Platform headless_platform(std::shared_ptr<const PlatformServices> services);
 
 // The headless backend of an application built in a test.
 HeadlessBackend& headless(const App& app);

@@ -1,4 +1,4 @@
-#include "page_bridge.h"
+#include "page_channel_script.h"
 
 #include "weft/json.h"
 #include "weft/result.h"
@@ -14,8 +14,8 @@ void fill(std::string& script, std::string_view placeholder, const Json& value) 
 
 }  // namespace
 
-std::string make_bridge_script(std::string_view window_label, std::string_view webview_label) {
-  std::string script(bridge_script_template());
+std::string make_page_channel_script(std::string_view window_label, std::string_view webview_label) {
+  std::string script(page_channel_script_template());
   fill(script, "\"@WEFT_METADATA@\"",
        Json{{"currentWindow", {{"label", window_label}}}, {"currentWebview", {{"label", webview_label}}}});
   return script;

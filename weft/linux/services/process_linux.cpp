@@ -5,29 +5,48 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
-#include "process_services.h"
+#include "linux_services.h"
+#include "os_error.h"
 
 extern char** environ;
 
-namespace weft::detail {
+namespace weft::linux_services {
 
 namespace fs = std::filesystem;
 
-// An AppImage runs from a mount of itself that goes away with it: the image is the program.
-// /proc/self/exe would name the running file even after an update has put a new one in its
-// place, so the path is what is kept.
-std::string read_program_path() {
-  std::error_code error;
-  if (const char* image = std::getenv("APPIMAGE"); image && fs::path(image).is_absolute()) {
-    if (fs::is_regular_file(image, error)) return image;
+// The kernel keeps the arguments as it received them, each ended by a NUL byte.
+std::vector<std::string> read_process_arguments() {
+  std::ifstream file("/proc/self/cmdline", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::string::size_type start = 0;
+  while (start < raw.size()) {
+    std::string::size_type end = raw.find('\0', start);
+    if (end == std::string::npos) end = raw.size();
+    args.emplace_back(raw, start, end - start);
+    start = end + 1;
   }
-  fs::path program = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string("/proc/self/exe") : program.string();
+  return args;
 }
 
-Status start_program(const std::string& program, const std::vector<std::string>& args) {
+// An AppImage runs from a mount of itself that goes away with it: the image is the program, and
+// the variable is only trusted when it names an existing file. /proc/self/exe is read once, at
+// start, since it would name the running file even after an update has put a new one in place.
+Result<fs::path> running_program_path() {
+  std::error_code error;
+  if (const char* image = std::getenv("APPIMAGE"); image && fs::path(image).is_absolute()) {
+    if (fs::is_regular_file(image, error)) return fs::path(image);
+  }
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return make_error("cannot find the running program: " + describe_os_error(error.value()).message);
+  return program;
+}
+
+Status start_program(const fs::path& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -50,8 +69,8 @@ Status start_program(const std::string& program, const std::vector<std::string>&
   const int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) return make_error("cannot start " + program + ": " + std::strerror(result));
+  if (result != 0) return make_error("cannot start " + program.string() + ": " + describe_os_error(result).message);
   return {};
 }
 
-}  // namespace weft::detail
+}  // namespace weft::linux_services

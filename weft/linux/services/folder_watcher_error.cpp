@@ -1,8 +1,8 @@
-#include "weft/folder_watcher.h"
+#include "inotify_watcher.h"
+#include "linux_services.h"
 #include "weft/json.h"
-#include "weft/text.h"
 
-namespace weft {
+namespace weft::linux_services {
 
 std::string describe(const WatcherError& error) {
   if (error.paths.empty()) return error.message;
@@ -11,4 +11,4 @@ std::string describe(const WatcherError& error) {
   return error.message + " about " + paths.dump();
 }
 
-}  // namespace weft
+}  // namespace weft::linux_services

@@ -10,9 +10,9 @@ namespace weft::detail {
 
 // The script's text with the placeholder for the page's labels (embedded at build time from
 // weft/js/bridge.js).
-std::string_view bridge_script_template();
+std::string_view page_channel_script_template();
 
 // The template filled with the labels of the page's window and web view.
-std::string make_bridge_script(std::string_view window_label, std::string_view webview_label);
+std::string make_page_channel_script(std::string_view window_label, std::string_view webview_label);
 
 }  // namespace weft::detail

@@ -1,0 +1,44 @@
+#include "main_thread_queue.h"
+
+namespace weft::detail {
+
+bool MainThreadQueue::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  tasks_.push_back(std::move(task));
+  return true;
+}
+
+void MainThreadQueue::run_pending() {
+  std::size_t count;
+  {
+    std::lock_guard lock(mutex_);
+    count = tasks_.size();
+  }
+  for (; count > 0; --count) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return;  // closed meanwhile
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+bool MainThreadQueue::empty() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.empty();
+}
+
+void MainThreadQueue::close() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(tasks_);
+  }
+}
+
+}  // namespace weft::detail
