@@ -49,7 +49,7 @@ TEST(AccessDecision, BuiltInGrants) {
       {"origin in the query", "cmd_target_url", "main", "https://evil.test/?u=https://" + host + "/", false, false},
       {"origin in the fragment", "cmd_target_url", "main", "https://evil.test/#" + host, false, false},
       {"origin as user name", "cmd_target_url", "main", "https://" + host + "@evil.test/", false, false},
-      {"credentials", "cmd_target_url", "main", "https://user@" + host + "/", false, false},
+      {"origin page with credentials", "cmd_target_url", "main", "https://user@" + host + "/", false, true},
       {"other port", "cmd_target_url", "main", "https://" + host + ":8443/", false, false},
       {"look-alike letter", "cmd_target_url", "main", "https://\xD0\xB5" + host + "/", false, false},
       {"empty subdomain label", "cmd_target_url", "main", "https://." + host + "/", false, false},

@@ -22,7 +22,8 @@ bool has_prefix(std::string_view text, std::string_view prefix) {
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-constexpr std::array<std::string_view, 6> kSpecialSchemes{"ftp", "file", "http", "https", "ws", "wss"};
+constexpr std::array<std::string_view, 6> kSpecialSchemes{"ftp",   "file", "http",
+                                                          "https", "ws",   "wss"};
 
 // The port that a special scheme implies; a pattern naming it means "no port" in a URL.
 std::string_view default_port(std::string_view scheme) {
@@ -103,8 +104,9 @@ Canonicalize canonical_pathname(bool special) {
 
 Canonicalize canonical_host(bool special) {
   return [special](std::string_view literal) -> Result<std::string> {
-    std::optional<std::string> host = url_detail::parse_host(without_tabs_and_newlines(literal), special);
-    if (!host) return make_error(quoted(literal) + " is no valid host");
+    std::optional<std::string> host =
+        url_detail::parse_host(without_tabs_and_newlines(literal), special);
+    if (!host) return make_error("is no valid host");
     return std::move(*host);
   };
 }
@@ -121,7 +123,8 @@ Result<SchemePattern> compile_scheme(std::string_view text) {
   Result<std::vector<Piece>> pieces = compile_pieces(text, canonical_scheme);
   if (!pieces.ok()) return pieces.error();
   if (pieces->empty()) return make_error("is empty");
-  if (!pieces->front().wildcard && !std::isalpha(static_cast<unsigned char>(pieces->front().literal[0])))
+  const Piece& first = pieces->front();
+  if (!first.wildcard && !std::isalpha(static_cast<unsigned char>(first.literal[0])))
     return make_error("is no scheme");
   SchemePattern scheme;
   if (pieces->size() == 1 && !pieces->front().wildcard) scheme.literal = pieces->front().literal;
@@ -137,6 +140,41 @@ Result<SchemePattern> compile_scheme(std::string_view text) {
 bool is_label_run(std::string_view text) {
   return !text.empty() && text.front() != '.' && text.back() != '.' &&
          text.find("..") == std::string_view::npos;
+}
+
+Result<UrlPattern::Host> compile_host(std::string_view text, const SchemePattern& scheme) {
+  using Form = UrlPattern::Host::Form;
+  Result<std::vector<Piece>> pieces = parse_component(text);
+  if (!pieces.ok()) return pieces.error();
+  UrlPattern::Host host;
+  if (pieces->size() == 1 && pieces->front().wildcard) {
+    host.form = Form::any;
+    return host;
+  }
+  std::string literal;
+  if (pieces->size() == 1) {
+    literal = pieces->front().literal;
+  } else if (pieces->size() == 2 && pieces->front().wildcard &&
+             has_prefix(pieces->back().literal, ".") && pieces->back().literal.size() > 1) {
+    host.form = Form::any_subdomain;
+    literal = pieces->back().literal;
+  } else {
+    return make_error("has a wildcard that is not its whole leading label, as in *.example.com");
+  }
+  // The leading "." of a subdomain pattern's host stays through parsing, and goes after it.
+  auto of_kind = [&](bool special) -> Result<std::string> {
+    Result<std::string> canonical = canonical_host(special)(literal);
+    if (!canonical.ok() || host.form == Form::exact) return canonical;
+    if (!has_prefix(*canonical, ".") || canonical->size() == 1) return make_error("is no valid host");
+    return canonical->substr(1);
+  };
+  for (const bool special : {true, false}) {
+    if (!(special ? scheme.admits_special : scheme.admits_other)) continue;
+    Result<std::string> canonical = of_kind(special);
+    if (!canonical.ok()) return canonical.error();
+    (special ? host.special : host.other) = std::move(canonical).value();
+  }
+  return host;
 }
 
 }  // namespace
@@ -168,12 +206,12 @@ bool Component::matches(std::string_view subject) const {
   return true;
 }
 
-bool UrlPattern::hostname_matches(const Url& url) const {
-  if (host_form_ == HostForm::any) return true;
-  const std::optional<std::string>& host = url.is_special() ? special_host_ : other_host_;
+bool UrlPattern::Host::matches(const Url& url) const {
+  if (form == Form::any) return true;
+  const std::optional<std::string>& host = url.is_special() ? special : other;
   if (!host) return false;
   const std::string hostname = url.hostname();
-  if (host_form_ == HostForm::exact) return hostname == *host;
+  if (form == Form::exact) return hostname == *host;
   if (hostname.size() < host->size() + 2) return false;
   const std::size_t dot = hostname.size() - host->size() - 1;
   return hostname[dot] == '.' && std::string_view(hostname).substr(dot + 1) == *host &&
@@ -187,7 +225,7 @@ bool UrlPattern::matches(const Url& url) const {
   // Cheapest first: the host and the path are copied out of the URL to be read.
   return protocol_.matches(url.scheme()) && username_.matches(url.username()) &&
          password_.matches(url.password()) && port_.matches(url.port()) &&
-         search_.matches(query) && hash_.matches(fragment) && hostname_matches(url) &&
+         search_.matches(query) && hash_.matches(fragment) && host_.matches(url) &&
          (pathname_.is_wildcard_only() || pathname_.matches(url.pathname()));
 }
 
@@ -206,7 +244,8 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
   Result<url_pattern_detail::ConstructorParts> split = url_pattern_detail::split_constructor_string(
       text, [](std::string_view scheme_text) -> Result<bool> {
         Result<SchemePattern> scheme = compile_scheme(scheme_text);
-        if (!scheme.ok()) return make_error("scheme " + quoted(scheme_text) + " " + scheme.error().message);
+        if (!scheme.ok())
+          return make_error("scheme " + quoted(scheme_text) + " " + scheme.error().message);
         return scheme->admits_special;
       });
   if (!split.ok()) return fail(split.error().message);
@@ -227,7 +266,8 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
     if (!part) return wildcard();
     Result<std::vector<Piece>> pieces = compile_pieces(*part, canonicalize);
     if (pieces.ok()) return Component(std::move(*pieces));
-    if (!error) error = make_error(std::string(what) + " " + quoted(*part) + " " + pieces.error().message);
+    if (!error)
+      error = make_error(std::string(what) + " " + quoted(*part) + " " + pieces.error().message);
     return Component();
   };
   const EncodeSet query_set = special ? EncodeSet::special_query : EncodeSet::query;
@@ -235,7 +275,8 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
   pattern.username_ = component(parts.username, "username", percent_encoded(EncodeSet::userinfo));
   pattern.password_ = component(parts.password, "password", percent_encoded(EncodeSet::userinfo));
   pattern.port_ = component(parts.port, "port", canonical_port);
-  pattern.pathname_ = component(unless_empty(parts.pathname, "/"), "pathname", canonical_pathname(special));
+  pattern.pathname_ =
+      component(unless_empty(parts.pathname, "/"), "pathname", canonical_pathname(special));
   pattern.search_ = component(unless_empty(parts.search), "search", percent_encoded(query_set));
   pattern.hash_ = component(unless_empty(parts.hash), "hash", percent_encoded(EncodeSet::fragment));
   if (error) return fail(error->message);
@@ -245,41 +286,9 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
     if (port.ok() && *port == default_port(*scheme->literal)) pattern.port_ = Component();
   }
 
-  Result<std::vector<Piece>> host = parse_component(*parts.hostname);
+  Result<UrlPattern::Host> host = compile_host(*parts.hostname, *scheme);
   if (!host.ok()) return fail("hostname " + quoted(*parts.hostname) + " " + host.error().message);
-  std::string host_text;
-  if (host->size() == 1 && host->front().wildcard) {
-    pattern.host_form_ = UrlPattern::HostForm::any;
-    return pattern;
-  }
-  if (host->size() == 1) {
-    pattern.host_form_ = UrlPattern::HostForm::exact;
-    host_text = host->front().literal;
-  } else if (host->size() == 2 && host->front().wildcard && has_prefix(host->back().literal, ".") &&
-             host->back().literal.size() > 1) {
-    pattern.host_form_ = UrlPattern::HostForm::any_subdomain;
-    host_text = host->back().literal;
-  } else {
-    return fail("hostname " + quoted(*parts.hostname) +
-                " has a wildcard that is not its whole leading label, as in *.example.com");
-  }
-  // The leading "." of a subdomain pattern's host stays through parsing, and goes after it.
-  auto host_of_kind = [&](bool special_kind) -> Result<std::string> {
-    Result<std::string> canonical = canonical_host(special_kind)(host_text);
-    if (!canonical.ok() || pattern.host_form_ == UrlPattern::HostForm::exact) return canonical;
-    if (!has_prefix(*canonical, ".") || canonical->size() == 1) return make_error(quoted(host_text) + " is no valid host");
-    return canonical->substr(1);
-  };
-  if (scheme->admits_special) {
-    Result<std::string> canonical = host_of_kind(true);
-    if (!canonical.ok()) return fail("hostname " + canonical.error().message);
-    pattern.special_host_ = std::move(canonical).value();
-  }
-  if (scheme->admits_other) {
-    Result<std::string> canonical = host_of_kind(false);
-    if (!canonical.ok()) return fail("hostname " + canonical.error().message);
-    pattern.other_host_ = std::move(canonical).value();
-  }
+  pattern.host_ = std::move(host).value();
   return pattern;
 }
 

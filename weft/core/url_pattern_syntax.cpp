@@ -104,7 +104,9 @@ class ConstructorStringParser {
  public:
   ConstructorStringParser(std::u32string input, std::vector<Token> tokens,
                           const MatchesSpecialScheme& matches_special_scheme)
-      : input_(std::move(input)), tokens_(std::move(tokens)), matches_special_scheme_(matches_special_scheme) {}
+      : input_(std::move(input)),
+        tokens_(std::move(tokens)),
+        matches_special_scheme_(matches_special_scheme) {}
 
   Result<ConstructorParts> parse() {
     while (index_ < tokens_.size()) {
@@ -140,7 +142,9 @@ class ConstructorStringParser {
   }
 
  private:
-  const Token& token_at(std::size_t index) const { return tokens_[std::min(index, tokens_.size() - 1)]; }
+  const Token& token_at(std::size_t index) const {
+    return tokens_[std::min(index, tokens_.size() - 1)];
+  }
 
   // A character that separates components: written plainly or escaped, never as pattern syntax.
   bool is_plain(std::size_t index, char32_t value) const {
@@ -157,8 +161,8 @@ class ConstructorStringParser {
     if (tokens_[index_].value != U"?") return false;
     if (index_ == 0) return true;
     const TokenType previous = tokens_[index_ - 1].type;
-    return previous != TokenType::name && previous != TokenType::regexp && previous != TokenType::close &&
-           previous != TokenType::asterisk;
+    return previous != TokenType::name && previous != TokenType::regexp &&
+           previous != TokenType::close && previous != TokenType::asterisk;
   }
 
   std::string component_text() const {
@@ -286,12 +290,14 @@ class ConstructorStringParser {
 
 }  // namespace
 
-Result<ConstructorParts> split_constructor_string(std::string_view text,
-                                                  const MatchesSpecialScheme& matches_special_scheme) {
+Result<ConstructorParts> split_constructor_string(
+    std::string_view text, const MatchesSpecialScheme& matches_special_scheme) {
   std::u32string input = url_detail::decode_utf8(text);
   Result<std::vector<Token>> tokens = tokenize(input, Policy::lenient);
   if (!tokens.ok()) return tokens.error();
-  return ConstructorStringParser(std::move(input), std::move(tokens).value(), matches_special_scheme).parse();
+  return ConstructorStringParser(std::move(input), std::move(tokens).value(),
+                                 matches_special_scheme)
+      .parse();
 }
 
 Result<std::vector<Piece>> parse_component(std::string_view text) {
@@ -310,17 +316,22 @@ Result<std::vector<Piece>> parse_component(std::string_view text) {
         break;
       case TokenType::asterisk:
         // The end token always follows.
-        if (const Token& next = tokens[i + 1]; next.type == TokenType::modifier || next.type == TokenType::asterisk)
-          return make_error("has * with the modifier " + utf8(next.value) + ", which is not supported");
+        if (const Token& next = tokens[i + 1];
+            next.type == TokenType::modifier || next.type == TokenType::asterisk)
+          return make_error("has * with the modifier " + utf8(next.value) +
+                            ", which is not supported");
         pieces.push_back({true, {}});
         break;
       case TokenType::name:
-        return make_error("has the named group :" + value + ", which is not supported; write \\: for a colon");
+        return make_error("has the named group :" + value +
+                          ", which is not supported; write \\: for a colon");
       case TokenType::regexp:
-        return make_error("has a regular expression group, which is not supported; write \\( for a parenthesis");
+        return make_error(
+            "has a regular expression group, which is not supported; write \\( for a parenthesis");
       case TokenType::open:
       case TokenType::close:
-        return make_error("has a group in braces, which is not supported; write \\" + value + " for a brace");
+        return make_error("has a group in braces, which is not supported; write \\" + value +
+                          " for a brace");
       case TokenType::modifier:
         return make_error("has the modifier " + value + ", which is not supported; write \\" + value +
                           " for the character");

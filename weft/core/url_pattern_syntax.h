@@ -25,8 +25,8 @@ struct ConstructorParts {
 using MatchesSpecialScheme = std::function<Result<bool>(std::string_view protocol)>;
 
 // Fails on text without a scheme, a relative pattern that only a base URL could complete.
-Result<ConstructorParts> split_constructor_string(std::string_view text,
-                                                  const MatchesSpecialScheme& matches_special_scheme);
+Result<ConstructorParts> split_constructor_string(
+    std::string_view text, const MatchesSpecialScheme& matches_special_scheme);
 
 // The literal runs and wildcards of one component, literals unescaped.
 Result<std::vector<UrlPattern::Component::Piece>> parse_component(std::string_view text);

@@ -2,11 +2,13 @@
 // ("https://*.example.com/app/*?*#*"), cut into components as that standard cuts it: each
 // component of a URL (scheme, username, password, hostname, port, pathname, search, hash) is
 // matched against its own part of the pattern. Within a part `*` matches any run of characters
-// and `\` makes the next character literal; literal text is written as the URL parser writes that
-// component (scheme in lower case, percent-encoding, hosts in punycode, dot segments resolved),
-// so it compares with parsed URLs. In the hostname the only wildcard is a whole leading label,
-// `*` alone or `*.` before the rest, which stands for one or more labels. The rest of the
-// standard's syntax (named groups, regular expressions, groups in braces, modifiers) is refused.
+// and `\` makes the next character literal text; where a character separates parts (":", "@",
+// "/", "?", "#"), it separates them escaped too, as the standard reads it. Literal text is
+// written as the URL parser writes that component (scheme in lower case, percent-encoding, hosts
+// in punycode, dot segments resolved), so it compares with parsed URLs. In the hostname the only
+// wildcard is a whole leading label, `*` alone or `*.` before the rest, which stands for one or
+// more labels. The rest of the standard's syntax (named groups, regular expressions, groups in
+// braces, modifiers) is refused.
 //
 // A part the pattern leaves out matches anything, and so do a pathname that is empty or "/" and
 // a search or hash that is empty: a pattern naming only scheme and host admits every page of
@@ -49,22 +51,25 @@ class UrlPattern {
     std::vector<Piece> pieces_;
   };
 
+  // The hostname: any host, or one host with or without a leading wildcard label. The host is
+  // kept as the URL parser writes it for special schemes (lower case, punycode) and for others
+  // (as written), each only when the scheme part admits schemes of that kind.
+  struct Host {
+    enum class Form { any, exact, any_subdomain } form = Form::exact;
+    std::optional<std::string> special;  // for any_subdomain the part after "*."
+    std::optional<std::string> other;
+    bool matches(const Url& url) const;
+  };
+
  private:
   friend Result<UrlPattern> compile_url_pattern(std::string_view text);
   UrlPattern() = default;
-  bool hostname_matches(const Url& url) const;
 
   std::string text_;
   Component protocol_{};
   Component username_{};
   Component password_{};
-  // The hostname: any host, or one host with or without a leading wildcard label. The host is
-  // kept as the URL parser writes it for special schemes (lower case, punycode) and for others
-  // (as written), each only when the scheme part admits schemes of that kind; for any_subdomain
-  // it is the part after "*.".
-  enum class HostForm { any, exact, any_subdomain } host_form_ = HostForm::exact;
-  std::optional<std::string> special_host_;
-  std::optional<std::string> other_host_;
+  Host host_{};
   Component port_{};
   Component pathname_{};
   Component search_{};
