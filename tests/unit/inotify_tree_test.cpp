@@ -1,0 +1,252 @@
+// The watcher thread's view of inotify, driven by hand: a test changes the folders, then hands the
+// tree every event that the system queued for those changes, as the thread does, and sees the
+// exact notifications in order.
+#include "inotify_tree.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScratchFolder;
+using test_support::write_file;
+using weft::ChangeKind;
+using weft::FolderChange;
+using weft::FolderNotification;
+using weft::WatcherError;
+using weft::linux_services::AddWatch;
+using weft::linux_services::InotifyTree;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Seen {
+  ChangeKind kind;
+  fs::path path;
+  bool operator==(const Seen&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+  return out << static_cast<int>(seen.kind) << " " << seen.path;
+}
+
+// A tree on an inotify descriptor of its own. Changes are queued by the system call that makes
+// them, so whatever a test did is in the queue when it asks.
+class TreeUnderTest {
+ public:
+  explicit TreeUnderTest(AddWatch add_watch = ::inotify_add_watch)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+        tree_(fd_, [this](const FolderNotification& n) { record(n); }, std::move(add_watch)) {}
+  ~TreeUnderTest() { ::close(fd_); }
+  TreeUnderTest(const TreeUnderTest&) = delete;
+  TreeUnderTest& operator=(const TreeUnderTest&) = delete;
+
+  weft::Status add_root(const fs::path& path) { return tree_.add_root(path, false); }
+
+  // The changes that the tree made of every event queued so far.
+  std::vector<Seen> changes() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t length;
+    while ((length = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        tree_.handle(*event);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    EXPECT_EQ(errno, EAGAIN);
+    tree_.end_of_events();
+    return std::exchange(changes_, {});
+  }
+  std::vector<WatcherError> errors() { return std::exchange(errors_, {}); }
+
+ private:
+  void record(const FolderNotification& notification) {
+    if (const auto* change = std::get_if<FolderChange>(&notification)) {
+      for (const fs::path& path : change->paths) changes_.push_back({change->kind, path});
+    } else {
+      errors_.push_back(std::get<WatcherError>(notification));
+    }
+  }
+
+  int fd_;
+  InotifyTree tree_;
+  std::vector<Seen> changes_;
+  std::vector<WatcherError> errors_;
+};
+
+// A watched folder and one beside it that nothing watches, as a desktop's trash is.
+class InotifyTreeMoveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(watched / "sub");
+    const weft::Status status = tree.add_root(watched.path());
+    ASSERT_TRUE(status.ok()) << status.error().message;
+  }
+
+  ScratchFolder watched;
+  ScratchFolder outside;
+  TreeUnderTest tree;
+};
+
+TEST_F(InotifyTreeMoveTest, AFileMovedWithinIsRenamedOutIsRemovedInIsCreated) {
+  const struct {
+    std::string name;
+    std::function<void()> move;
+    std::vector<Seen> expected;
+  } cases[] = {
+      {"within a folder", [&] { fs::rename(watched / "a.jpg", watched / "b.jpg"); },
+       {{ChangeKind::rename_from, watched / "a.jpg"}, {ChangeKind::rename_to, watched / "b.jpg"}}},
+      {"into a subfolder", [&] { fs::rename(watched / "a.jpg", watched / "sub/a.jpg"); },
+       {{ChangeKind::rename_from, watched / "a.jpg"}, {ChangeKind::rename_to, watched / "sub/a.jpg"}}},
+      {"out of the tree", [&] { fs::rename(watched / "a.jpg", outside / "a.jpg"); },
+       {{ChangeKind::removal, watched / "a.jpg"}}},
+      {"into the tree", [&] { fs::rename(outside / "c.jpg", watched / "sub/c.jpg"); },
+       {{ChangeKind::creation, watched / "sub/c.jpg"}}},
+      // The moved-from of the first waits for its own moved-to, not for the second's.
+      {"one out, then another in",
+       [&] {
+         fs::rename(watched / "a.jpg", outside / "a.jpg");
+         fs::rename(outside / "c.jpg", watched / "c.jpg");
+       },
+       {{ChangeKind::removal, watched / "a.jpg"}, {ChangeKind::creation, watched / "c.jpg"}}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (const fs::path& folder : {watched.path(), watched / "sub", outside.path()}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) fs::remove(entry.path());
+      }
+    }
+    write_file(watched / "a.jpg", "x");
+    write_file(outside / "c.jpg", "x");
+    tree.changes();
+
+    test.move();
+    EXPECT_EQ(tree.changes(), test.expected);
+  }
+}
+
+TEST_F(InotifyTreeMoveTest, AFolderRenamedWithinKeepsItsWatchesUnderTheNewName) {
+  fs::create_directories(watched / "album/inner");
+  tree.changes();
+
+  fs::rename(watched / "album", watched / "sub/renamed");
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::rename_from, watched / "album"},
+                                          Seen{ChangeKind::rename_to, watched / "sub/renamed"}));
+  write_file(watched / "sub/renamed/inner/new.jpg", "x");
+  EXPECT_THAT(tree.changes(), Contains(Seen{ChangeKind::creation, watched / "sub/renamed/inner/new.jpg"}));
+}
+
+TEST_F(InotifyTreeMoveTest, AFolderMovedOutIsRemovedAndNoLongerWatched) {
+  fs::create_directories(watched / "album/inner");
+  tree.changes();
+
+  fs::rename(watched / "album", outside / "album");
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::removal, watched / "album"}));
+  write_file(outside / "album/inner/after.jpg", "x");
+  EXPECT_THAT(tree.changes(), IsEmpty());
+  EXPECT_THAT(tree.errors(), IsEmpty());
+}
+
+TEST_F(InotifyTreeMoveTest, AFolderMovedInIsCreatedWithWhatItHoldsAndWatched) {
+  fs::create_directories(outside / "album/inner");
+  write_file(outside / "album/inner/old.jpg", "x");
+
+  fs::rename(outside / "album", watched / "album");
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::creation, watched / "album/inner"},
+                                          Seen{ChangeKind::creation, watched / "album/inner/old.jpg"},
+                                          Seen{ChangeKind::creation, watched / "album"}));
+  write_file(watched / "album/inner/new.jpg", "x");
+  EXPECT_THAT(tree.changes(), Contains(Seen{ChangeKind::creation, watched / "album/inner/new.jpg"}));
+}
+
+// Stands in for a system whose limit is `cap` watches: a new watch past it is refused as the
+// kernel refuses it, with ENOSPC, while watches already held are updated as usual.
+AddWatch capped_at(std::size_t cap) {
+  auto held = std::make_shared<std::set<int>>();
+  return [cap, held](int fd, const char* path, std::uint32_t mask) {
+    const int wd = ::inotify_add_watch(fd, path, mask);
+    if (wd < 0 || held->count(wd) > 0) return wd;
+    if (held->size() == cap) {
+      ::inotify_rm_watch(fd, wd);
+      errno = ENOSPC;
+      return -1;
+    }
+    held->insert(wd);
+    return wd;
+  };
+}
+
+std::string limit_message() {
+  std::string limit;
+  std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
+  return "inotify watch limit reached (fs.inotify.max_user_watches = " + limit +
+         "); raise it with sysctl fs.inotify.max_user_watches=<more>";
+}
+
+TEST(InotifyTreeWatchLimit, WatchesWhatFitsAndNamesTheFoldersLeftOut) {
+  ScratchFolder scratch;
+  for (const char* name : {"a", "b", "c"}) fs::create_directories(scratch / name / "below");
+  // The root and one of its folders fit; the walk goes on past the first refusal.
+  TreeUnderTest tree(capped_at(2));
+
+  const weft::Status status = tree.add_root(scratch.path());
+  ASSERT_TRUE(status.ok()) << status.error().message;
+  const std::vector<WatcherError> errors = tree.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, limit_message());
+  // The folder that fit has its own subfolder named; below those left out nothing is named,
+  // as nothing there is watched either.
+  const std::set<fs::path> left_out(errors[0].paths.begin(), errors[0].paths.end());
+  std::vector<fs::path> fitted;
+  std::set<fs::path> expected;
+  for (const char* name : {"a", "b", "c"}) {
+    if (left_out.count(scratch / name) == 0) {
+      fitted.push_back(scratch / name);
+      expected.insert(scratch / name / "below");
+    } else {
+      expected.insert(scratch / name);
+    }
+  }
+  ASSERT_EQ(fitted.size(), 1u) << ::testing::PrintToString(errors[0].paths);
+  EXPECT_EQ(left_out, expected);
+  EXPECT_EQ(errors[0].paths.size(), expected.size());
+
+  write_file(fitted[0] / "in.jpg", "x");
+  for (const fs::path& folder : left_out) write_file(folder / "out.jpg", "x");
+  for (const Seen& seen : tree.changes()) EXPECT_EQ(seen.path, fitted[0] / "in.jpg");
+
+  fs::create_directory(scratch / "later");
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::creation, scratch / "later"}));
+  const std::vector<WatcherError> later = tree.errors();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].message, limit_message());
+  EXPECT_EQ(later[0].paths, std::vector<fs::path>{scratch / "later"});
+}
+
+TEST(InotifyTreeWatchLimit, ARootThatCannotBeWatchedFailsWithTheLimit) {
+  ScratchFolder scratch;
+  TreeUnderTest tree(capped_at(0));
+
+  const weft::Status status = tree.add_root(scratch.path());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message,
+            "Error in watcher: " + limit_message() + " about [\"" + scratch.path().string() + "\"]");
+}
+
+}  // namespace
