@@ -14,7 +14,8 @@
 namespace weft {
 
 // What happened to one path. Content, attribute and time changes are all modifications; a rename
-// reports the old name (rename_from) and the new name (rename_to) separately.
+// within the watch reports the old name (rename_from) and the new name (rename_to) separately,
+// while a move out of the watch is a removal and a move into it a creation.
 enum class ChangeKind { creation, removal, modification, rename_from, rename_to };
 
 struct FolderChange {
@@ -50,9 +51,10 @@ class FolderWatcher {
   ~FolderWatcher() = default;
 
   // Returns once the thread watches the folder and every folder below it, including folders that
-  // are created or moved in later (or, for a file, that file's entry alone). A relative path, the
-  // empty one included, names a folder below the current working directory; reported paths are
-  // absolute.
+  // are created or moved in later (or, for a file, that file's entry alone). Folders past the
+  // system's watch limit are left out and reported to the handler as an error. A relative path,
+  // the empty one included, names a folder below the current working directory; reported paths
+  // are absolute.
   Status watch(const std::filesystem::path& path) { return watch_->watch(path); }
 
  private:
