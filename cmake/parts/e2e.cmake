@@ -1,6 +1,7 @@
-# End-to-end tests: the real program under Xvfb with local web servers (tests/e2e, python3 with
-# its standard library only). Test builds that set TESSIVAR_TRUST_TEST_CERTIFICATE also trust one
-# certificate for the web host and run the tests of the web origin's grants.
+# End-to-end tests: the real program with local web servers (tests/e2e, python3 with its
+# standard library only), each test on an Xvfb display of its own. Test builds that set
+# TESSIVAR_TRUST_TEST_CERTIFICATE also trust one certificate for the web host and run the tests
+# of the web origin's grants.
 if(TESSIVAR_FUZZ)
   return()
 endif()
@@ -57,6 +58,4 @@ if(TESSIVAR_TRUST_TEST_CERTIFICATE)
   weft_add_e2e_test(e2e_backup_commands backup_commands_test.py ${web_origin_arguments})
   weft_add_e2e_test(e2e_menu_and_launch_link menu_and_launch_link_test.py ${web_origin_arguments})
   weft_add_e2e_test(e2e_link_clicks link_clicks_test.py ${web_origin_arguments})
-  # These two drive the display's one keyboard and pointer.
-  set_tests_properties(e2e_menu_and_launch_link e2e_link_clicks PROPERTIES RESOURCE_LOCK display_input)
 endif()

@@ -1,4 +1,4 @@
-"""End-to-end harness: the real program under a display, with local web servers.
+"""End-to-end harness: the real program on a display of the test's own, with local web servers.
 
 A test starts servers (HTTP or HTTPS on 127.0.0.1) that serve pages from a dict and record every
 request, starts the program with TESSIVAR_TARGET_URL pointing at one of them, and waits for the
@@ -11,13 +11,17 @@ its own server's /report.
 
 The web origin (https://<web host>, default port 443) needs port 443: run_in_private_network()
 moves the test into a network namespace of its own, where loopback's ports belong to the test
-alone, so parallel runs cannot collide.
+alone, so parallel runs cannot collide. For the same reason every test starts its own Xvfb
+(start_private_display()): the pointer and keyboard that one test drives are not another's.
 """
 
 import argparse
+import atexit
+import ctypes
 import http.server
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -231,9 +235,66 @@ def read_lines(path):
         return []
 
 
-def require_display():
-    if not os.environ.get("DISPLAY"):
-        skip("no display (run under scripts/with-display)")
+def start_private_display(timeout=30):
+    """Starts an Xvfb for this test alone, on a display number that the server picks itself from
+    those free, and points DISPLAY at it for this process and everything it starts. The server
+    ends with this process, however that ends."""
+    if not shutil.which("Xvfb"):
+        skip("Xvfb is needed for a display of the test's own")
+    ready_read, ready_write = os.pipe()
+    log = tempfile.TemporaryFile(mode="w+")
+    # Without -noreset the server starts over whenever its last client leaves, and a program that
+    # connects meanwhile, as the next one of a test may, finds no display.
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(ready_write), "-screen", "0", "1600x1000x24",
+                               "-nolisten", "tcp", "-noreset"],
+                              pass_fds=[ready_write], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                              preexec_fn=_end_with_parent)
+    os.close(ready_write)
+    atexit.register(_stop_display, server, log)
+    # Xvfb writes the display's number and a newline once it takes connections, and closes the
+    # pipe if it gives up.
+    try:
+        number = _read_line(ready_read, timeout)
+    finally:
+        os.close(ready_read)
+    if not number.isdigit():
+        log.seek(0)
+        raise RuntimeError(f"Xvfb did not start (exit status {server.poll()}): {log.read().strip()}")
+    os.environ["DISPLAY"] = f":{number}"
+    os.environ.pop("WAYLAND_DISPLAY", None)  # GTK would rather use that one
+
+
+def _end_with_parent():
+    """In the child, before it runs: asks the kernel to send it SIGTERM when its parent dies, so
+    no test leaves a display behind when it is killed."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
+
+
+def _read_line(descriptor, timeout):
+    """The first line read from `descriptor` within `timeout` seconds, without its newline; what
+    came before the end of the input or of the time, if no whole line did."""
+    text = b""
+    deadline = time.monotonic() + timeout
+    while not text.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([descriptor], [], [], remaining)[0]:
+            break
+        piece = os.read(descriptor, 64)
+        if not piece:
+            break
+        text += piece
+    return text.decode().strip()
+
+
+def _stop_display(server, log):
+    server.terminate()
+    try:
+        server.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+    log.close()
 
 
 def screenshot(path):
@@ -295,15 +356,15 @@ def click_at(x, y, modifiers=()):
 
 def web_origin_options(description):
     """The arguments of a test of the web origin's pages: the program, the certificate its test
-    build trusts and the web host. Also checks for a display and moves the test into a private
-    network, where it may take ports 443 and 80."""
+    build trusts and the web host. Also moves the test into a private network, where it may take
+    ports 443 and 80, and starts its display there."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--certificate", required=True, help="PEM with the certificate and its key")
     parser.add_argument("--web-host", required=True)
     options = parser.parse_args()
-    require_display()
     run_in_private_network()
+    start_private_display()
     return options
 
 

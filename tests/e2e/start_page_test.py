@@ -15,7 +15,7 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--out", required=True, help="folder for the screenshot")
     options = parser.parse_args()
-    harness.require_display()
+    harness.start_private_display()
     checks = harness.Checks()
 
     app_page = harness.page("<h1>Web application</h1><script>report({ loaded: location.href });</script>")
