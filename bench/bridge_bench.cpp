@@ -4,6 +4,7 @@
 
 #include "weft/app.h"
 #include "weft/context.h"
+#include "weft/native_services.h"
 #include "weft/testing/headless.h"
 
 namespace {
@@ -13,7 +14,7 @@ weft::GeneratedContext bench_context() {
   context.config.windows.push_back(weft::WindowSettings{});
   weft::CommandGrant grant;
   grant.context = weft::LocalContext{};
-  grant.windows.push_back(weft::compile_glob_pattern("main").expect("pattern"));
+  grant.windows.push_back(weft::compile_glob_pattern("main").unwrap());
   (void)weft::insert_command_grants(context.access_table.allowed_commands, "echo", {grant});
   return context;
 }
@@ -24,7 +25,7 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
     call.resolve(call.args());
     return true;
   });
-  weft::App app = builder.build(bench_context()).expect("build");
+  weft::App app = builder.build(bench_context(), weft::testing::headless_platform(weft::native_services())).unwrap();
   weft::testing::HeadlessBackend& backend = weft::testing::headless(app);
   backend.start();
   const weft::Json args = {{"path", "/home/user/Pictures/photo.jpg"}, {"folder", nullptr}};

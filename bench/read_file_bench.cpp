@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "weft/base64.h"
-#include "weft/files.h"
+#include "weft/native_services.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ double peak_resident_mib() {
 void BM_ReadDroppedFileAsBase64(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 20;
   const BenchFile file(size);
+  const auto services = weft::native_services();
   for (auto _ : state) {
-    auto bytes = weft::read_whole_file(file.path());
+    auto bytes = services->read_whole_file(file.path());
     if (!bytes) {
       state.SkipWithError(bytes.error().message.c_str());
       return;

@@ -9,6 +9,7 @@
 #include "../tests/unit/support/https_test_server.h"
 #include "../tests/unit/support/minisign_signer.h"
 #include "../tests/unit/support/scratch_folder.h"
+#include "weft/native_services.h"
 #include "weft/updater.h"
 
 namespace {
@@ -70,6 +71,7 @@ void BM_DownloadVerifyInstall100MiB(benchmark::State& state) {
   release.download_url = server->url("/package");
   release.signature = MinisignSigner::as_base64(*signature);
 
+  const auto services = weft::native_services();
   const double peak_before = peak_rss_mib();
   for (auto _ : state) {
     test_support::write_file(*updater.install_path, "old program");
@@ -79,7 +81,7 @@ void BM_DownloadVerifyInstall100MiB(benchmark::State& state) {
       return;
     }
     auto verified = weft::verify_update(updater, release, std::move(*bytes));
-    if (!verified || !weft::install_update(updater, *verified).ok()) {
+    if (!verified || !services->install_update(updater, *verified).ok()) {
       state.SkipWithError("verification or install failed");
       return;
     }

@@ -28,7 +28,7 @@ void BM_UrlIdnHost(benchmark::State& state) {
 BENCHMARK(BM_UrlIdnHost);
 
 void BM_UrlRelativeToBase(benchmark::State& state) {
-  const weft::Url base = weft::parse_url("https://example.com/a/b/c").expect("base URL");
+  const weft::Url base = weft::parse_url("https://example.com/a/b/c").unwrap();
   for (auto _ : state) {
     weft::Result<weft::Url> url = weft::parse_url("../d/./e?f", &base);
     benchmark::DoNotOptimize(url);

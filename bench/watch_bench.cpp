@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "weft/folder_watcher.h"
+#include "weft/native_services.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct Announced {
 };
 
 weft::FolderWatcher watch_creations(const fs::path& folder, const std::shared_ptr<Announced>& seen) {
-  auto watcher = weft::FolderWatcher::create([seen](const weft::FolderNotification& notification) {
+  auto watcher = weft::native_services()->create_folder_watcher([seen](const weft::FolderNotification& notification) {
     const auto* change = std::get_if<weft::FolderChange>(&notification);
     if (!change || change->kind != weft::ChangeKind::creation) return;
     std::lock_guard lock(seen->mutex);

@@ -28,7 +28,7 @@ if(TESSIVAR_TRUST_TEST_CERTIFICATE)
       file(WRITE ${WEFT_E2E_CERTIFICATE} "${certificate_text}${key_text}")
     endif()
   endif()
-  target_compile_definitions(weft_linux PRIVATE
+  target_compile_definitions(weft_native_backend PRIVATE
     WEFT_TRUSTED_TEST_CERTIFICATE="${WEFT_E2E_CERTIFICATE}" WEFT_TRUSTED_TEST_HOST="${TESSIVAR_WEB_HOST}")
 endif()
 

@@ -1,5 +1,6 @@
-// Drives the GTK backend in a test: a host that records page messages and answers them as the
-// test says, pages kept in a small asset table, and a main loop run until something happened.
+// Drives the GTK backend in a test: a host that records what the backend reports and answers
+// page messages as the test says, with a main-thread queue of its own as the core keeps one,
+// pages kept in a small asset table, and a main loop run until something happened.
 #pragma once
 
 #include <glib.h>
@@ -7,9 +8,11 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,9 @@
 #include "gtk_wait.h"
 #include "unit/support/page_assets.h"
 #include "weft/context.h"
+#include "weft/own_content.h"
 
 namespace gtk_test {
-
 
 // The "'sha256-…'" source of a script's exact text.
 inline test_support::PageAssets::Hash script_hash(std::string_view script) {
@@ -44,6 +47,8 @@ class Harness final : public weft::detail::BackendHost {
   // First, so that they outlive the backend and its windows, which reach them.
   weft::GeneratedContext context_;
   std::string key_ = "test-invoke-key-0123";
+  std::mutex tasks_mutex_;
+  std::deque<std::function<void()>> tasks_;
 
  public:
   using Answer = std::function<void(const PageMessage&, std::function<void(std::string)>&)>;
@@ -55,12 +60,14 @@ class Harness final : public weft::detail::BackendHost {
 
   bool start() { return backend.create_event_loop(*this).ok(); }
 
-  // Opens a window on the page; the scripts go into its top frame at document start.
-  weft::Status open(std::string url, std::vector<std::string> user_scripts = {}, std::string label = "main") {
+  // Opens a window on the page (an asset path or an http(s) address, as the core resolves a
+  // configured one); the scripts go into its top frame at document start.
+  weft::Status open(std::string_view url, std::vector<std::string> user_scripts = {}, std::string label = "main") {
     weft::WindowSettings settings;
     settings.label = std::move(label);
+    settings.title = settings.label;  // found again by gtk_test::toplevel_titled
     weft::detail::WindowContent content;
-    content.url = std::move(url);
+    content.url = weft::window_start_url(url);
     content.user_scripts = std::move(user_scripts);
     content.content_security_policy = context_.config.content_security_policy;
     content.user_scripts.insert(content.user_scripts.begin(), say_script);
@@ -79,6 +86,28 @@ class Harness final : public weft::detail::BackendHost {
     run_until([] { return false; }, time);
   }
 
+  // Thread-safe: the task runs on the main thread once the backend's wake-up reaches the loop.
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard lock(tasks_mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    backend.wake_main_loop();
+  }
+
+  void on_loop_ready() override {
+    ++loop_ready_calls;
+    if (when_ready) when_ready();
+  }
+  void run_main_thread_tasks() override {
+    ++task_runs;
+    std::deque<std::function<void()>> due;
+    {
+      std::lock_guard lock(tasks_mutex_);
+      due.swap(tasks_);
+    }
+    for (std::function<void()>& task : due) task();
+  }
   void on_page_message(const weft::detail::PageOrigin& origin, std::string_view body,
                        std::function<void(std::string reply_json)> reply) override {
     const weft::Json message = weft::Json::parse(body, nullptr, false);
@@ -88,13 +117,21 @@ class Harness final : public weft::detail::BackendHost {
     if (answer) answer(messages.back(), reply);
     else reply("null");
   }
-  void on_menu_item(std::string_view) override {}
+  void on_menu_item(std::string_view id) override { menu_items.emplace_back(id); }
+  void on_quit_requested() override { ++quit_requests; }
   void on_page_unloaded(std::string_view label) override { unloaded.emplace_back(label); }
+  void on_window_closed(std::string_view label) override { closed.emplace_back(label); }
   const weft::GeneratedContext& context() const override { return context_; }
   const std::string& invoke_key() const override { return key_; }
 
   std::vector<PageMessage> messages;
   std::vector<std::string> unloaded;  // web view labels, once per page gone
+  std::vector<std::string> closed;    // window labels
+  std::vector<std::string> menu_items;
+  int quit_requests = 0;
+  int loop_ready_calls = 0;
+  int task_runs = 0;
+  std::function<void()> when_ready;
   Answer answer;
   weft::linux_gtk::GtkBackend backend;  // last: its windows go first
 };

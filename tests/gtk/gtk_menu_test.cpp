@@ -10,6 +10,7 @@
 #include "gtk_menu.h"
 #include "gtk_wait.h"
 #include "weft/app.h"
+#include "weft/native_platform.h"
 
 namespace {
 
@@ -340,6 +341,32 @@ TEST_F(GtkMenuTest, EditItemsActOnTheFocusedPage) {
   EXPECT_EQ(evaluate(view, field), "");
 }
 
+GtkWidget* menu_bar_of(GtkWindow* window) {
+  return gtk_test::find_widget(GTK_WIDGET(window), [](GtkWidget* widget) { return GTK_IS_MENU_BAR(widget); });
+}
+
+GtkWidget* menu_entry(GtkWidget* bar, std::size_t submenu, std::size_t position) {
+  GtkWidget* items = gtk_menu_item_get_submenu(GTK_MENU_ITEM(gtk_test::children_of(bar).at(submenu)));
+  return gtk_test::children_of(items).at(position);
+}
+
+// The backend's window menu reports chosen items to the host, and Quit as a request only: the
+// loop goes on until the host ends it.
+TEST(GtkWindowMenu, ChosenItemsAndQuitReachTheHost) {
+  gtk_test::Harness harness(std::make_unique<test_support::PageAssets>());
+  ASSERT_TRUE(harness.start());
+  ASSERT_TRUE(harness.open("index.html").ok());
+  ASSERT_TRUE(harness.backend.set_window_menu("main", sample_menu()).ok());
+  EXPECT_FALSE(harness.backend.set_window_menu("nobody", sample_menu()).ok());
+  GtkWidget* bar = menu_bar_of(gtk_test::toplevel_titled("main"));
+  ASSERT_NE(bar, nullptr);
+  gtk_menu_item_activate(GTK_MENU_ITEM(menu_entry(bar, 0, 0)));
+  gtk_menu_item_activate(GTK_MENU_ITEM(menu_entry(bar, 0, 3)));
+  EXPECT_EQ(harness.menu_items, (std::vector<std::string>{"upload"}));
+  EXPECT_EQ(harness.quit_requests, 1);
+  EXPECT_TRUE(harness.backend.webview_url("main").has_value()) << "the window stays";
+}
+
 // The whole road: the application menu set in the setup step reaches the window on the GTK
 // backend, and a chosen item reaches the application's menu-event handlers.
 TEST(GtkAppMenu, TheApplicationMenuIsShownInTheWindowAndReportsToTheHandlers) {
@@ -359,19 +386,16 @@ TEST(GtkAppMenu, TheApplicationMenuIsShownInTheWindowAndReportsToTheHandlers) {
     app.on_menu_event([&chosen](const weft::AppHandle&, const std::string& id) { chosen.push_back(id); });
     return app.set_app_menu(sample_menu());
   });
-  weft::Result<weft::App> app = builder.build(std::move(context));
+  weft::Result<weft::App> app = builder.build(std::move(context), weft::native_platform());
   ASSERT_TRUE(app.ok()) << app.error().message;
   weft::detail::core_of(app->handle()).on_loop_ready();
 
   GtkWidget* bar = nullptr;
   GList* toplevels = gtk_window_list_toplevels();
-  for (GList* entry = toplevels; entry && !bar; entry = entry->next) {
-    bar = gtk_test::find_widget(GTK_WIDGET(entry->data), [](GtkWidget* widget) { return GTK_IS_MENU_BAR(widget); });
-  }
+  for (GList* entry = toplevels; entry && !bar; entry = entry->next) bar = menu_bar_of(GTK_WINDOW(entry->data));
   g_list_free(toplevels);
   ASSERT_NE(bar, nullptr);
-  GtkWidget* file = gtk_menu_item_get_submenu(GTK_MENU_ITEM(gtk_test::children_of(bar).at(0)));
-  gtk_menu_item_activate(GTK_MENU_ITEM(gtk_test::children_of(file).at(1)));
+  gtk_menu_item_activate(GTK_MENU_ITEM(menu_entry(bar, 0, 1)));
   EXPECT_EQ(chosen, (std::vector<std::string>{"settings"}));
 }
 

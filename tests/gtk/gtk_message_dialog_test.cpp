@@ -1,76 +1,62 @@
-// Blocking message dialogs on GTK, answered from the main loop as a user would.
+// Message dialogs on GTK: modeless, each answered on the main loop when the user answers it, in
+// whatever order; and the application's dialogs, which a worker thread may wait for.
 #include <gtest/gtest.h>
 
 #include <future>
-#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gtk_backend.h"
+#include "gtk_harness.h"
 #include "gtk_message_dialog.h"
 #include "gtk_wait.h"
 #include "weft/app.h"
 #include "weft/context.h"
+#include "weft/dialog.h"
+#include "weft/native_services.h"
 
 namespace {
 
-// What the user saw of one dialog.
+// What the user sees of one dialog.
 struct SeenDialog {
   std::string title;
-  std::string text;
   GtkMessageType type;
   std::vector<std::string> buttons;  // in the order shown
 };
 
-// Answers the message dialogs that open: clicks the button that the dialog's text names in
-// `answers`, or closes the dialog when that is the empty text.
-class DialogAnswerer {
- public:
-  explicit DialogAnswerer(std::map<std::string, std::string> answers) : answers_(std::move(answers)) {
-    // Below GTK's own idle work (drawing, and the delete event that closing a window queues): on a
-    // busy machine an overdue timer of default priority would be ready at every turn and keep
-    // that work from ever running.
-    source_ = g_timeout_add_full(G_PRIORITY_LOW, 10, &DialogAnswerer::look, this, nullptr);
+SeenDialog seen(GtkWidget* dialog) {
+  SeenDialog view{gtk_window_get_title(GTK_WINDOW(dialog)), GTK_MESSAGE_OTHER, {}};
+  g_object_get(dialog, "message-type", &view.type, nullptr);
+  GtkWidget* actions = gtk_widget_get_parent(
+      gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), weft::linux_gtk::accept_response));
+  for (GtkWidget* button : gtk_test::children_of(actions)) {
+    view.buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(button)));
   }
-  ~DialogAnswerer() { g_source_remove(source_); }
-  DialogAnswerer(const DialogAnswerer&) = delete;
-  DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+  return view;
+}
 
-  std::vector<SeenDialog> seen;
-
- private:
-  // Like a user, it answers the dialog on top: a modal dialog below another takes no input.
-  static gboolean look(gpointer data) {
-    auto* self = static_cast<DialogAnswerer*>(data);
-    GtkWidget* top = gtk_grab_get_current();
-    if (top && GTK_IS_MESSAGE_DIALOG(top) && gtk_widget_get_visible(top) &&
-        !g_object_get_data(G_OBJECT(top), "answered")) {
-      g_object_set_data(G_OBJECT(top), "answered", top);
-      self->answer(top);
-    }
-    return G_SOURCE_CONTINUE;
+// The visible message dialog with this text; null when there is none.
+GtkWidget* dialog_saying(const std::string& text) {
+  for (GtkWidget* dialog : gtk_test::open_message_dialogs()) {
+    if (gtk_test::dialog_text(dialog) == text) return dialog;
   }
+  return nullptr;
+}
 
-  void answer(GtkWidget* dialog) {
-    SeenDialog view{gtk_window_get_title(GTK_WINDOW(dialog)), gtk_test::dialog_text(dialog), GTK_MESSAGE_OTHER, {}};
-    g_object_get(dialog, "message-type", &view.type, nullptr);
-    GtkWidget* actions = gtk_widget_get_parent(gtk_dialog_get_widget_for_response(
-        GTK_DIALOG(dialog), weft::linux_gtk::accept_response));
-    for (GtkWidget* button : gtk_test::children_of(actions)) {
-      view.buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(button)));
-    }
-    seen.push_back(view);
-    const std::string& choice = answers_.at(view.text);
-    if (choice.empty()) {
-      gtk_window_close(GTK_WINDOW(dialog));
-    } else {
-      gtk_button_clicked(GTK_BUTTON(gtk_test::find_button(dialog, choice)));
-    }
+// Clicks the button with this text, or closes the dialog when the text is empty, as a user would.
+void answer(GtkWidget* dialog, const std::string& choice) {
+  if (choice.empty()) {
+    gtk_window_close(GTK_WINDOW(dialog));
+  } else {
+    gtk_button_clicked(GTK_BUTTON(gtk_test::find_button(dialog, choice)));
   }
+}
 
-  std::map<std::string, std::string> answers_;
-  guint source_ = 0;
-};
+bool wait_for_dialogs(std::size_t count) {
+  return gtk_test::iterate_until([count] { return gtk_test::open_message_dialogs().size() == count; });
+}
 
 weft::MessageDialog dialog(std::string message, weft::MessageDialog::Kind kind = weft::MessageDialog::Kind::info) {
   weft::MessageDialog dialog;
@@ -84,7 +70,19 @@ weft::MessageDialog dialog(std::string message, weft::MessageDialog::Kind kind =
 
 class GtkMessageDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  void SetUp() override { ASSERT_TRUE(harness.start()) << "no display"; }
+  void TearDown() override { EXPECT_TRUE(wait_for_dialogs(0)) << "every dialog went with its answer"; }
+
+  // Shows the dialog; its answer lands in `answers` at `slot`.
+  void show(const weft::MessageDialog& shown, std::size_t slot) {
+    harness.backend.show_message_dialog(shown, [this, slot](bool accepted) {
+      EXPECT_FALSE(answers.at(slot).has_value()) << "answered once";
+      answers.at(slot) = accepted;
+    });
+  }
+
+  gtk_test::Harness harness{std::make_unique<test_support::PageAssets>()};
+  std::vector<std::optional<bool>> answers;
 };
 
 TEST_F(GtkMessageDialogTest, OnlyTheFirstButtonAccepts) {
@@ -101,58 +99,146 @@ TEST_F(GtkMessageDialogTest, OnlyTheFirstButtonAccepts) {
       {"Decline it?", Kind::warning, "Later", GTK_MESSAGE_WARNING, false},
       {"Close it?", Kind::error, "", GTK_MESSAGE_ERROR, false},
   };
-  std::map<std::string, std::string> answers;
-  for (const Case& c : cases) answers[c.message] = c.answer;
-  DialogAnswerer answerer(answers);
-  for (const Case& c : cases) {
+  answers.resize(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.message);
-    EXPECT_EQ(weft::linux_gtk::run_message_dialog(dialog(c.message, c.kind)), c.accepted);
-    ASSERT_FALSE(answerer.seen.empty());
-    const SeenDialog& seen = answerer.seen.back();
-    EXPECT_EQ(seen.title, "Update ready");
-    EXPECT_EQ(seen.text, c.message);
-    EXPECT_EQ(seen.type, c.type);
+    show(dialog(c.message, c.kind), i);
+    ASSERT_TRUE(wait_for_dialogs(1));
+    GtkWidget* shown = dialog_saying(c.message);
+    ASSERT_NE(shown, nullptr);
+    const SeenDialog view = seen(shown);
+    EXPECT_EQ(view.title, "Update ready");
+    EXPECT_EQ(view.type, c.type);
     // GTK's order: the accepting button at the right end.
-    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Later", "Restart now"}));
+    EXPECT_EQ(view.buttons, (std::vector<std::string>{"Later", "Restart now"}));
+    EXPECT_FALSE(answers[i].has_value()) << "shown, not yet answered";
+    answer(shown, c.answer);
+    ASSERT_TRUE(gtk_test::iterate_until([&] { return answers[i].has_value(); }));
+    EXPECT_EQ(answers[i], c.accepted);
+    EXPECT_TRUE(wait_for_dialogs(0));
   }
-  EXPECT_EQ(answerer.seen.size(), cases.size());
-  EXPECT_TRUE(gtk_test::open_message_dialogs().empty());
 }
 
 TEST_F(GtkMessageDialogTest, WithoutButtonTextsThereIsOneOkButton) {
-  DialogAnswerer answerer(std::map<std::string, std::string>{{"Plain", "OK"}});
+  answers.resize(1);
   weft::MessageDialog plain;
   plain.message = "Plain";
-  EXPECT_TRUE(weft::linux_gtk::run_message_dialog(plain));
-  ASSERT_EQ(answerer.seen.size(), 1u);
-  EXPECT_EQ(answerer.seen[0].buttons, (std::vector<std::string>{"OK"}));
+  show(plain, 0);
+  ASSERT_TRUE(wait_for_dialogs(1));
+  GtkWidget* shown = dialog_saying("Plain");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(seen(shown).buttons, (std::vector<std::string>{"OK"}));
+  answer(shown, "OK");
+  ASSERT_TRUE(gtk_test::iterate_until([&] { return answers[0].has_value(); }));
+  EXPECT_EQ(answers[0], true);
 }
 
-// The application's dialog from worker threads: shown on the main thread while the loop goes on,
-// two at once among them.
-TEST_F(GtkMessageDialogTest, WorkerThreadsWaitForTheirAnswers) {
-  weft::Builder builder;
-  weft::Result<weft::App> app = builder.build(weft::GeneratedContext{});
-  ASSERT_TRUE(app.ok()) << app.error().message;
-  const weft::AppHandle handle = app->handle();
+// Nothing waits for a dialog: the loop goes on serving other work while several are open, and
+// each answer reaches its own dialog's caller in the order the user gives them.
+TEST_F(GtkMessageDialogTest, SeveralDialogsStayOpenTogetherAndAnswerInAnyOrder) {
+  const std::vector<std::string> messages = {"First", "Second", "Third"};
+  answers.resize(messages.size());
+  for (std::size_t i = 0; i < messages.size(); ++i) show(dialog(messages[i]), i);
+  ASSERT_TRUE(wait_for_dialogs(3));
+  bool served = false;
+  std::thread([&] { harness.post([&] { served = true; }); }).join();
+  ASSERT_TRUE(gtk_test::iterate_until([&] { return served; })) << "the loop runs while dialogs are open";
 
-  DialogAnswerer answerer({{"From a worker", "Restart now"}, {"Another worker", "Later"}, {"A third", ""}});
-  std::vector<std::future<bool>> answers;
-  for (const char* message : {"From a worker", "Another worker", "A third"}) {
-    answers.push_back(std::async(std::launch::async, [handle, message] {
-      return handle.show_message_dialog(dialog(message));
-    }));
+  answer(dialog_saying("Second"), "Restart now");
+  ASSERT_TRUE(gtk_test::iterate_until([&] { return answers[1].has_value(); }));
+  EXPECT_EQ(answers, (std::vector<std::optional<bool>>{std::nullopt, true, std::nullopt}));
+  answer(dialog_saying("Third"), "");
+  answer(dialog_saying("First"), "Later");
+  ASSERT_TRUE(gtk_test::iterate_until([&] { return answers[0] && answers[2]; }));
+  EXPECT_EQ(answers, (std::vector<std::optional<bool>>{false, true, false}));
+}
+
+TEST_F(GtkMessageDialogTest, DialogsStillOpenWhenTheBackendGoesCloseUnanswered) {
+  answers.resize(1);
+  auto backend = std::make_unique<weft::linux_gtk::GtkBackend>();
+  ASSERT_TRUE(backend->create_event_loop(harness).ok());
+  backend->show_message_dialog(dialog("Left open"), [this](bool accepted) { answers[0] = accepted; });
+  ASSERT_TRUE(wait_for_dialogs(1));
+  backend.reset();
+  EXPECT_TRUE(wait_for_dialogs(0));
+  gtk_test::iterate_until([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(answers[0].has_value());
+}
+
+// The application's dialogs on the GTK backend. The loop is served by iterating the main context,
+// as gtk_main would.
+class GtkAppDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    weft::Builder builder;
+    weft::Platform platform{[] { return std::make_unique<weft::linux_gtk::GtkBackend>(); }, weft::native_services()};
+    weft::Result<weft::App> built = builder.build(weft::GeneratedContext{}, std::move(platform));
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    app.emplace(std::move(*built));
   }
+  void TearDown() override { EXPECT_TRUE(wait_for_dialogs(0)); }
+
+  std::optional<weft::App> app;
+};
+
+TEST_F(GtkAppDialogTest, WorkerThreadsAskAndEachGetsItsOwnAnswer) {
+  const weft::AppHandle handle = app->handle();
+  const std::vector<std::string> messages = {"From a worker", "Another worker", "A third"};
+  std::vector<std::future<weft::Result<bool>>> asked;
+  for (const std::string& message : messages) {
+    asked.push_back(std::async(std::launch::async, [handle, message] { return handle.ask(dialog(message)); }));
+  }
+  ASSERT_TRUE(wait_for_dialogs(3));
+  answer(dialog_saying("A third"), "");
+  answer(dialog_saying("From a worker"), "Restart now");
+  answer(dialog_saying("Another worker"), "Later");
   ASSERT_TRUE(gtk_test::iterate_until([&] {
-    for (const auto& answer : answers) {
-      if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    for (const auto& pending : asked) {
+      if (pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     }
     return true;
   }));
-  EXPECT_TRUE(answers[0].get());
-  EXPECT_FALSE(answers[1].get());
-  EXPECT_FALSE(answers[2].get());
-  EXPECT_EQ(answerer.seen.size(), 3u);
+  const std::vector<bool> expected = {true, false, false};
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    weft::Result<bool> result = asked[i].get();
+    ASSERT_TRUE(result.ok()) << messages[i] << ": " << result.error().message;
+    EXPECT_EQ(*result, expected[i]) << messages[i];
+  }
+}
+
+// The main thread serves the loop that would answer: it may not wait, and learns so at once.
+TEST_F(GtkAppDialogTest, AskingOnTheMainThreadIsAnErrorAndShowsNothing) {
+  weft::Result<bool> asked = app->handle().ask(dialog("Never shown"));
+  ASSERT_FALSE(asked.ok());
+  EXPECT_EQ(asked.error().message, "a dialog cannot be awaited on the main thread");
+  gtk_test::iterate_until([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(gtk_test::open_message_dialogs().empty());
+}
+
+TEST_F(GtkAppDialogTest, TheMainThreadShowsADialogAndHearsTheAnswerLater) {
+  std::optional<bool> heard;
+  app->handle().show_message_dialog(dialog("From the main thread"), [&heard](bool accepted) { heard = accepted; });
+  ASSERT_TRUE(wait_for_dialogs(1));
+  EXPECT_FALSE(heard.has_value());
+  answer(dialog_saying("From the main thread"), "Restart now");
+  ASSERT_TRUE(gtk_test::iterate_until([&] { return heard.has_value(); }));
+  EXPECT_EQ(heard, true);
+}
+
+// The application's end answers nobody: a worker waiting for a dialog gets an error instead of
+// waiting for ever, and the dialog goes with the backend.
+TEST_F(GtkAppDialogTest, AWorkerStillWaitingWhenTheApplicationEndsGetsAnError) {
+  const weft::AppHandle handle = app->handle();
+  std::future<weft::Result<bool>> asked =
+      std::async(std::launch::async, [handle] { return handle.ask(dialog("Unanswered")); });
+  ASSERT_TRUE(wait_for_dialogs(1));
+  handle.exit(0);
+  app.reset();
+  ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  weft::Result<bool> result = asked.get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "the event loop has ended");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gtk_test {
@@ -50,6 +51,18 @@ inline GtkWidget* find_button(GtkWidget* root, const std::string& label) {
     const char* text = GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : nullptr;
     return text && label == text;
   });
+}
+
+// The top-level window with this title; null when there is none.
+inline GtkWindow* toplevel_titled(std::string_view title) {
+  GtkWindow* found = nullptr;
+  GList* list = gtk_window_list_toplevels();
+  for (GList* entry = list; entry && !found; entry = entry->next) {
+    const char* text = gtk_window_get_title(GTK_WINDOW(entry->data));
+    if (text && title == text) found = GTK_WINDOW(entry->data);
+  }
+  g_list_free(list);
+  return found;
 }
 
 // Visible top-level message dialogs, newest last.

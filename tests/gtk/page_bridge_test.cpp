@@ -1,11 +1,11 @@
-// The page bridge through a real web view: what reaches the host, how answers get back, and that
-// only the top frame has a bridge.
+// The GTK backend with a real web view: what the page bridge hands the host, how answers get
+// back, that only the top frame has a bridge, and how the loop, its wake-ups and closed windows
+// reach the host.
 #include <gmock/gmock.h>
 
 #include <thread>
 
 #include "gtk_harness.h"
-#include "main_thread_gtk.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(PageBridge, AnswersReachThePageWhenGivenLaterOrFromAnotherThread) {
   std::thread worker;
   harness.answer = [&](const gtk_test::PageMessage& message, std::function<void(std::string)>& reply) {
     if (message.said == "later") {
-      harness.backend.post_to_main_thread([reply] { reply(R"({"answer":42})"); });
+      harness.post([reply] { reply(R"({"answer":42})"); });
     } else if (message.said == "thread") {
       worker = std::thread([reply] { reply("\"from a worker\""); });
     } else {
@@ -77,7 +77,6 @@ TEST(PageBridge, EvaluatedScriptsRunInThePageAndWindowsAreFoundByLabel) {
   Harness harness(pages({{"/index.html", "<!doctype html><title>t</title>"}}));
   ASSERT_TRUE(harness.start());
   ASSERT_TRUE(harness.open("/index.html", {}, "first").ok());
-  EXPECT_FALSE(harness.open("index.html", {}, "first").ok()) << "labels are unique";
   ASSERT_TRUE(harness.run_until([&] { return harness.backend.webview_url("first").has_value(); }));
   // The page may not have loaded yet: the script is evaluated once it has.
   ASSERT_TRUE(harness.run_until([&] {
@@ -92,14 +91,70 @@ TEST(PageBridge, EvaluatedScriptsRunInThePageAndWindowsAreFoundByLabel) {
   EXPECT_FALSE(harness.backend.show_window("nobody").ok());
 }
 
-TEST(PageBridge, BackendCallsOffTheMainThreadAreRefused) {
+TEST(GtkLoop, RunCallsTheHostOnceReadyAndWakeUpsFromAnyThreadRunItsTasksOnTheMainThread) {
+  Harness harness(pages({}));
+  ASSERT_TRUE(harness.start());
+  const std::thread::id main_thread = std::this_thread::get_id();
+  std::vector<std::thread::id> ran_on;
+  std::thread worker;
+  harness.when_ready = [&] {
+    worker = std::thread([&] {
+      for (int i = 0; i < 3; ++i) harness.post([&] { ran_on.push_back(std::this_thread::get_id()); });
+      harness.post([&] { harness.backend.quit(); });
+    });
+  };
+  // Should the loop not end by itself, the test fails rather than hangs.
+  struct Stopper {
+    weft::linux_gtk::GtkBackend& backend;
+    bool fired = false;
+  } stopper{harness.backend};
+  const guint guard = g_timeout_add_seconds(
+      15,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<Stopper*>(data);
+        self->fired = true;
+        self->backend.quit();
+        return G_SOURCE_REMOVE;
+      },
+      &stopper);
+  harness.backend.run();  // returns once the last task has quit the loop
+  if (!stopper.fired) g_source_remove(guard);
+  if (worker.joinable()) worker.join();
+  ASSERT_FALSE(stopper.fired) << "the loop did not end";
+  EXPECT_EQ(harness.loop_ready_calls, 1);
+  EXPECT_EQ(ran_on, std::vector<std::thread::id>(3, main_thread));
+}
+
+// A wake-up the loop has not served yet when the backend goes must not reach the host later.
+TEST(GtkLoop, AWakeUpLeftWhenTheBackendGoesIsDropped) {
+  Harness harness(pages({}));
+  ASSERT_TRUE(harness.start());
+  auto backend = std::make_unique<weft::linux_gtk::GtkBackend>();
+  ASSERT_TRUE(backend->create_event_loop(harness).ok());
+  backend->wake_main_loop();
+  backend.reset();
+  harness.run_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(harness.task_runs, 0);
+}
+
+// Which window was the last is the core's to judge: the backend reports each closed window and
+// nothing more.
+TEST(GtkLoop, AClosedWindowIsReportedAndForgotten) {
   Harness harness(pages({{"/index.html", "<!doctype html>"}}));
   ASSERT_TRUE(harness.start());
-  ASSERT_TRUE(harness.open("index.html").ok());
-  weft::Status from_worker;
-  std::thread([&] { from_worker = harness.backend.eval("main", "1"); }).join();
-  EXPECT_FALSE(from_worker.ok());
-  EXPECT_TRUE(harness.backend.is_main_thread());
+  ASSERT_TRUE(harness.open("index.html", {}, "first").ok());
+  ASSERT_TRUE(harness.open("index.html", {}, "second").ok());
+  GtkWindow* first = gtk_test::toplevel_titled("first");
+  ASSERT_NE(first, nullptr);
+  gtk_window_close(first);
+  ASSERT_TRUE(harness.run_until([&] { return !harness.closed.empty(); }));
+  harness.run_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(harness.closed, std::vector<std::string>{"first"});
+  EXPECT_THAT(harness.unloaded, ::testing::Contains("first"));
+  EXPECT_FALSE(harness.backend.webview_url("first"));
+  EXPECT_FALSE(harness.backend.eval("first", "1").ok());
+  EXPECT_TRUE(harness.backend.show_window("second").ok());
+  EXPECT_EQ(harness.quit_requests, 0);
 }
 
 }  // namespace

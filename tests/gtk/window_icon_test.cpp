@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "gtk_harness.h"
@@ -12,17 +11,6 @@
 namespace {
 
 constexpr char window_title[] = "Window icon test";
-
-GtkWindow* test_window() {
-  GtkWindow* found = nullptr;
-  GList* list = gtk_window_list_toplevels();
-  for (GList* entry = list; entry; entry = entry->next) {
-    const char* title = gtk_window_get_title(GTK_WINDOW(entry->data));
-    if (title && std::string_view(title) == window_title) found = GTK_WINDOW(entry->data);
-  }
-  g_list_free(list);
-  return found;
-}
 
 std::vector<std::uint8_t> pixels_of(GdkPixbuf* pixbuf) {
   std::vector<std::uint8_t> pixels;
@@ -59,7 +47,7 @@ TEST(GtkWindowIcon, TheWindowShowsTheIconItIsGiven) {
     content.url = "about:blank";
     content.icon = c.icon;
     ASSERT_TRUE(harness.backend.create_window(settings, content).ok());
-    GtkWindow* window = test_window();
+    GtkWindow* window = gtk_test::toplevel_titled(window_title);
     ASSERT_NE(window, nullptr);
     GdkPixbuf* icon = gtk_window_get_icon(window);
     ASSERT_EQ(icon != nullptr, c.shown);

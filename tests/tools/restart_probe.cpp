@@ -1,9 +1,11 @@
-// A small program for the restart tests, on the headless backend. Each start appends a line to
-// the record file: "start" and its arguments. The first start asks the shell to restart; a later
-// one ends at once with exit code 0.
+// A small program for the restart tests, on the headless backend and this platform's services.
+// Each start appends a line to the record file: "start" and its arguments. The first start asks
+// the shell to restart, which ends its loop; run_event_loop then starts the program again. A
+// later start ends at once with exit code 0.
 //
 //   weft_restart_probe <record file> main              restart from the setup step (main thread)
-//   weft_restart_probe <record file> worker            restart from a background task
+//   weft_restart_probe <record file> worker            restart from a background task, which does
+//                                                      not go on (else it records "worker went on")
 //   weft_restart_probe <record file> replace:<file>    put <file> in place of this program first
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 
 #include "weft/app.h"
 #include "weft/context.h"
+#include "weft/native_services.h"
+#include "weft/testing/headless.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ weft::Status restart_as_asked(const weft::AppHandle& app, const std::string& rec
     std::filesystem::rename(how.substr(8), std::filesystem::read_symlink("/proc/self/exe"));
   }
   app.restart();
+  return {};
 }
 
 }  // namespace
@@ -54,7 +59,8 @@ int main(int argc, char** argv) {
   builder.setup([record = args[1], how = args[2]](const weft::AppHandle& app) {
     return restart_as_asked(app, record, how);
   });
-  weft::Result<weft::App> app = builder.build(weft::GeneratedContext{});
+  weft::Result<weft::App> app =
+      builder.build(weft::GeneratedContext{}, weft::testing::headless_platform(weft::native_services()));
   if (!app) return 3;
   weft::run_event_loop(std::move(*app));
 }

@@ -30,6 +30,7 @@ class SetupTest : public testing::Test {
     // An updater without a release address: the update task the setup step starts ends at once.
     context.config.facility_settings["updater"] = {{"endpoints", Json::array()}, {"pubkey", ""}};
     weft::Builder builder;
+    builder.add_plugin(weft::facilities::opener());
     builder.add_plugin(weft::facilities::updater());
     builder.add_plugin(weft::facilities::deep_link(std::vector<std::string>{"tessivar"}));
     builder.setup(tessivar::setup_app);

@@ -2,6 +2,7 @@
 // number ends nothing.
 #include <gtest/gtest.h>
 
+#include "app_core.h"
 #include "facility_fixture.h"
 #include "weft/facilities.h"
 
@@ -20,13 +21,15 @@ TEST(ProcessFacilityTest, RefusesExitCodesThatAreNotWholeNumbers) {
   }
 }
 
-TEST(ProcessFacilityTest, ExitEndsTheProcessWithThePagesCode) {
-  EXPECT_EXIT(
-      {
-        shell_test::Running app = facility_test::run_with({weft::facilities::process()});
-        (void)app.call("plugin:process|exit", {{"code", 7}});
-      },
-      testing::ExitedWithCode(7), "");
+// The loop ends with the page's code, which run_event_loop then exits with; the page is left
+// unanswered.
+TEST(ProcessFacilityTest, ExitEndsTheLoopWithThePagesCode) {
+  shell_test::Running app = facility_test::run_with({weft::facilities::process()});
+  const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "plugin:process|exit"}, {"args", {{"code", 7}}}};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(shell_test::local_page), true};
+  app.backend.host().on_page_message(origin, message.dump(), [](std::string) {});
+  EXPECT_EQ(weft::detail::core_of(app.handle()).stop_request().exit_code, 7);
+  EXPECT_FALSE(app.handle().run_on_main_thread([] {}).ok()) << "the loop's queue is closed";
 }
 
 }  // namespace

@@ -188,15 +188,18 @@ TEST(BuilderTest, ADialogFromABackgroundTaskIsAnsweredOnTheMainThread) {
 TEST(BuilderTest, WindowRequestsAndScriptsGoToTheMainThread) {
   weft::Builder builder;
   auto app = shell_test::run(builder, shell_test::make_context({}));
+  // The worker waits for each request's answer while the main thread serves it.
+  std::atomic<bool> done = false;
   std::thread worker([&] {
     const weft::WindowHandle window = app.handle().get_window("main").value();
-    (void)window.show();
-    (void)window.unminimize();
-    (void)window.set_focus();
-    (void)app.handle().get_webview("main")->eval("location.reload()");
+    EXPECT_TRUE(window.show().ok());
+    EXPECT_TRUE(window.unminimize().ok());
+    EXPECT_TRUE(window.set_focus().ok());
+    EXPECT_TRUE(app.handle().get_webview("main")->eval("location.reload()").ok());
+    done = true;
   });
+  EXPECT_TRUE(app.backend.run_until([&] { return done.load(); }));
   worker.join();
-  EXPECT_TRUE(app.backend.window_requests().empty());
   app.backend.run_until_idle();
   using Kind = weft::testing::WindowRequest::Kind;
   EXPECT_THAT(app.backend.window_requests(),

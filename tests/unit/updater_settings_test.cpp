@@ -9,6 +9,7 @@ weft::UpdaterOptions options() {
   weft::UpdaterOptions options;
   options.current_version = weft::parse_semver("0.4.0").value();
   options.current_exe_args = {"/opt/app/program", "app://open"};
+  options.target = "linux-x86_64";
   return options;
 }
 
@@ -27,7 +28,7 @@ TEST(UpdaterSettings, TakesEndpointsAndKeyAndIgnoresUnknownKeys) {
   EXPECT_EQ(updater->pubkey, "a2V5");
   EXPECT_EQ(weft::to_string(updater->current_version), "0.4.0");
   EXPECT_EQ(updater->current_exe_args, (std::vector<std::string>{"/opt/app/program", "app://open"}));
-  EXPECT_EQ(updater->target, test_support::services().update_target());
+  EXPECT_EQ(updater->target, "linux-x86_64");
   EXPECT_EQ(updater->http.user_agent, "weft-updater/" + std::string(weft::updater_version));
   EXPECT_FALSE(updater->http.ca_file.has_value());
   EXPECT_FALSE(updater->install_path.has_value());

@@ -109,6 +109,12 @@ void AppCore::request_stop(StopRequest request) {
     stop_request_ = request;
   }
   (void)post_to_main([this] { stop_loop(); });
+  std::unique_lock lock(runtime_mutex_);
+  if (runtime_ && !is_main_thread()) {
+    AsyncRuntime* runtime = runtime_.get();
+    lock.unlock();
+    (void)runtime->park_calling_worker();
+  }
 }
 
 void AppCore::stop_loop() {
@@ -215,6 +221,7 @@ Status AppCore::emit(std::string_view event, const Json& payload, const EventTar
 }
 
 Status AppCore::post_to_main(std::function<void()> task) {
+  if (main_queue_.closed()) return make_error(std::string(loop_ended_message));
   if (is_main_thread()) {
     task();
     return {};

@@ -64,7 +64,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   bool tear_down();
   // What run_event_loop does once the loop has ended.
   StopRequest stop_request() const;
-  // Ends the loop; callable from any thread.
+  // Ends the loop; callable from any thread. A worker of the run time that asks does not go on:
+  // it waits for the process to end.
   void request_stop(StopRequest request);
   // Starts the program again with the recorded arguments; an error when it cannot be started.
   Status start_again() const;

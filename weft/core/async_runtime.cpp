@@ -31,13 +31,31 @@ bool AsyncRuntime::drain(std::chrono::milliseconds bound) {
     ended = worker_ended_.wait_for(lock, bound, [this] { return running_workers_ == 0; });
   }
   for (std::thread& worker : workers_) {
-    if (ended) {
+    const bool parked = std::find(parked_.begin(), parked_.end(), worker.get_id()) != parked_.end();
+    if (ended && !parked) {
       worker.join();
     } else {
       worker.detach();
     }
   }
   return ended;
+}
+
+bool AsyncRuntime::park_calling_worker() {
+  {
+    std::lock_guard lock(mutex_);
+    const auto self = std::find_if(workers_.begin(), workers_.end(),
+                                   [](const std::thread& worker) { return worker.get_id() == std::this_thread::get_id(); });
+    if (self == workers_.end()) return false;
+    parked_.push_back(self->get_id());
+    --running_workers_;
+  }
+  worker_ended_.notify_all();
+  // Never destroyed, so nothing the process's end tears down is waited on.
+  static auto* const never = new std::condition_variable_any;
+  static auto* const never_mutex = new std::mutex;
+  std::unique_lock lock(*never_mutex);
+  for (;;) never->wait(lock);
 }
 
 std::size_t AsyncRuntime::default_worker_count() {

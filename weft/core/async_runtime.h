@@ -25,6 +25,9 @@ class AsyncRuntime {
   // when every worker has ended and been joined; otherwise the workers are detached, still
   // using this object, which must then be left alive.
   bool drain(std::chrono::milliseconds bound);
+  // For a worker whose work ends with the process: it stops counting as running, so draining
+  // does not wait for it, and waits here until the process ends. False on other threads.
+  bool park_calling_worker();
 
   // A few workers are plenty for the shell's background work, which mostly waits.
   static std::size_t default_worker_count();
@@ -38,6 +41,7 @@ class AsyncRuntime {
   bool stopping_ = false;
   std::size_t running_workers_ = 0;
   std::condition_variable worker_ended_;
+  std::vector<std::thread::id> parked_;
   std::vector<std::thread> workers_;
 };
 

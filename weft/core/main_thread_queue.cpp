@@ -32,6 +32,11 @@ bool MainThreadQueue::empty() const {
   return tasks_.empty();
 }
 
+bool MainThreadQueue::closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
 void MainThreadQueue::close() {
   std::deque<std::function<void()>> dropped;
   {

@@ -22,6 +22,7 @@ class MainThreadQueue {
   // Runs the tasks queued so far; tasks they post run on the next call.
   void run_pending();
   bool empty() const;
+  bool closed() const;
   // Drops every queued task, outside the lock, and refuses new ones.
   void close();
 

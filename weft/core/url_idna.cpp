@@ -15,9 +15,9 @@ namespace weft::url_detail {
 
 namespace {
 
-// UTS #46 data changed after Unicode 15.0, which older ICU releases carry: these code points,
-// which such an ICU refuses, are mapped or ignored now. Mapping them first gives the current
-// result with any ICU, since every target is valid in both versions.
+// ICU releases before 76 (Debian 12 has 72) carry older UTS #46 data: since then these code
+// points, which such an ICU refuses or maps otherwise, have become mapped or ignored. Mapping
+// them first gives the current result with any ICU, as every target is valid in both versions.
 struct NewMapping {
   char32_t first;
   char32_t last;

@@ -15,6 +15,7 @@ GtkBackend::~GtkBackend() {
     std::lock_guard lock(wake_mutex_);
     if (wake_source_ != 0) g_source_remove(std::exchange(wake_source_, 0));
   }
+  if (ready_source_ != 0) g_source_remove(std::exchange(ready_source_, 0));
   // Dialogs still on screen are closed unanswered: their answers are dropped with them.
   for (auto& [widget, open] : dialogs_) {
     g_signal_handlers_disconnect_by_data(widget, open.get());
@@ -35,12 +36,14 @@ Status GtkBackend::create_event_loop(detail::BackendHost& host) {
 }
 
 void GtkBackend::run() {
-  g_idle_add_full(G_PRIORITY_DEFAULT,
-                  +[](gpointer data) -> gboolean {
-                    static_cast<GtkBackend*>(data)->host_->on_loop_ready();
-                    return G_SOURCE_REMOVE;
-                  },
-                  this, nullptr);
+  ready_source_ = g_idle_add_full(G_PRIORITY_DEFAULT,
+                                  +[](gpointer data) -> gboolean {
+                                    auto* self = static_cast<GtkBackend*>(data);
+                                    self->ready_source_ = 0;
+                                    self->host_->on_loop_ready();
+                                    return G_SOURCE_REMOVE;
+                                  },
+                                  this, nullptr);
   running_ = true;
   gtk_main();
   running_ = false;

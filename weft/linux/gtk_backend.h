@@ -49,6 +49,7 @@ class GtkBackend final : public detail::Backend {
   std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
   std::map<GtkWidget*, std::unique_ptr<OpenDialog>> dialogs_;
   bool running_ = false;
+  guint ready_source_ = 0;
 
   // The one idle source that a wake-up adds; removed with the backend, so a source left in a
   // loop that ended never calls a host that is gone.

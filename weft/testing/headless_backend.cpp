@@ -204,8 +204,10 @@ void HeadlessBackend::click_menu_item(std::string_view id) { host_->on_menu_item
 
 void HeadlessBackend::click_quit() { host_->on_quit_requested(); }
 
-HeadlessBackend& headless(const App& app) {
-  return dynamic_cast<HeadlessBackend&>(detail::core_of(app.handle()).backend());
+HeadlessBackend& headless(const App& app) { return headless_of(app.handle()); }
+
+HeadlessBackend& headless_of(const AppHandle& app) {
+  return dynamic_cast<HeadlessBackend&>(detail::core_of(app).backend());
 }
 
 Platform headless_platform(std::shared_ptr<const PlatformServices> services) {

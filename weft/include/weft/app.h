@@ -141,9 +141,10 @@ class AppHandle {
   // Runs a detached task on the shared async run time, which starts with its first task.
   void spawn(std::function<void()> task) const;
 
-  // Ends the event loop; the program is then started again with the same arguments.
+  // Ends the event loop; the program is then started again with the same arguments. Called on
+  // a worker of the async run time, it does not return: the worker waits for the process's end.
   void restart() const;
-  // Ends the event loop; the process then exits with this code.
+  // Ends the event loop; the process then exits with this code. On a worker, as restart.
   void exit(int code) const;
 
   // The process's command-line arguments as recorded when the application was built.

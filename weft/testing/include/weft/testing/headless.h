@@ -149,5 +149,6 @@ Platform headless_platform(std::shared_ptr<const PlatformServices> services);
 
 // The headless backend of an application built in a test.
 HeadlessBackend& headless(const App& app);
+HeadlessBackend& headless_of(const AppHandle& app);
 
 }  // namespace weft::testing
