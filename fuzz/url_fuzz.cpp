@@ -30,7 +30,7 @@ void check_stable(const weft::Url& url) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const weft::Url base =
       weft::parse_url("https://user:pass@example.com:8080/dir/file?query#fragment")
-          .expect("fuzz base URL");
+          .unwrap();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   if (const weft::Result<weft::Url> url = weft::parse_url(input); url.ok()) check_stable(*url);
   if (const weft::Result<weft::Url> url = weft::parse_url(input, &base); url.ok()) {
