@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "built_in_config.h"
 #include "deployment_settings.h"
 
 namespace tessivar {
@@ -43,8 +44,8 @@ weft::Submenu submenu(std::string text, std::vector<weft::MenuItem> items) {
 
 weft::AboutMetadata about_metadata() {
   weft::AboutMetadata about;
-  about.name = "Tessivar";
-  about.version = "0.4.0";
+  about.name = product_name;
+  about.version = product_version;
   about.copyright = "\u00A9 Kestrelworks. All rights reserved.";
   about.website = std::string("https://") + deployment::web_host;
   about.website_label = deployment::web_host;

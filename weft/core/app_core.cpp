@@ -103,18 +103,22 @@ void AppCore::on_loop_ready() {
 void AppCore::run_main_thread_tasks() { main_queue_.run_pending(); }
 
 void AppCore::request_stop(StopRequest request) {
+  bool first;
   {
     std::lock_guard lock(stop_mutex_);
-    if (stop_request_) return;  // the first request decides how the process ends
-    stop_request_ = request;
+    // The first request decides how the process ends.
+    first = !stop_request_;
+    if (first) stop_request_ = request;
   }
-  (void)post_to_main([this] { stop_loop(); });
-  std::unique_lock lock(runtime_mutex_);
-  if (runtime_ && !is_main_thread()) {
-    AsyncRuntime* runtime = runtime_.get();
-    lock.unlock();
-    (void)runtime->park_calling_worker();
+  // Taken before the stop is posted: the teardown it leads to drains the run time, which waits
+  // for this worker until it is parked, so the run time outlives the call below.
+  AsyncRuntime* runtime = nullptr;
+  if (!is_main_thread()) {
+    std::lock_guard lock(runtime_mutex_);
+    runtime = runtime_.get();
   }
+  if (first) (void)post_to_main([this] { stop_loop(); });
+  if (runtime) (void)runtime->park_calling_worker();
 }
 
 void AppCore::stop_loop() {

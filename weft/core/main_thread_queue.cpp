@@ -27,11 +27,6 @@ void MainThreadQueue::run_pending() {
   }
 }
 
-bool MainThreadQueue::empty() const {
-  std::lock_guard lock(mutex_);
-  return tasks_.empty();
-}
-
 bool MainThreadQueue::closed() const {
   std::lock_guard lock(mutex_);
   return closed_;

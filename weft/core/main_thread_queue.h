@@ -21,7 +21,6 @@ class MainThreadQueue {
   bool post(std::function<void()> task);
   // Runs the tasks queued so far; tasks they post run on the next call.
   void run_pending();
-  bool empty() const;
   bool closed() const;
   // Drops every queued task, outside the lock, and refuses new ones.
   void close();

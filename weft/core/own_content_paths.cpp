@@ -1,36 +1,11 @@
 #include <array>
 #include <utility>
 
+#include "url_internal.h"
 #include "weft/own_content.h"
 
 namespace weft {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A broken escape stays as it stands: it is only part of a key.
-std::string percent_decode(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    decoded += text[i];
-  }
-  return decoded;
-}
 
 // "/a//b/" -> "/a/b"; "" and "/" -> "".
 std::string joined_parts(std::string_view path) {
@@ -99,7 +74,7 @@ std::string window_start_url(std::string_view configured) {
 bool is_own_content_url(std::string_view url) { return url.starts_with(own_content_prefix); }
 
 std::vector<std::string> own_content_candidates(std::string_view request_path) {
-  std::string key = joined_parts(percent_decode(request_path));
+  std::string key = joined_parts(url_detail::percent_decode(request_path));
   if (key.empty()) key = "/index.html";
   return {key, key + ".html", key + "/index.html", "/index.html"};
 }

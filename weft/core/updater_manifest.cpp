@@ -1,5 +1,6 @@
 #include <string>
 
+#include "json_depth.h"
 #include "weft/updater.h"
 
 namespace weft {
@@ -8,33 +9,7 @@ namespace {
 // A release manifest is a few hundred bytes; the limits keep a hostile or broken server from
 // making the check hold or walk much more than that.
 constexpr std::size_t max_manifest_bytes = std::size_t{1} << 20;
-constexpr int max_manifest_depth = 16;
-
-// True when no array or object in the JSON text nests deeper than `limit`; brackets inside
-// strings do not count.
-bool nesting_within(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+constexpr std::size_t max_manifest_depth = 16;
 
 Result<std::string> optional_text(const Json& manifest, const char* key) {
   const auto found = manifest.find(key);
@@ -55,7 +30,7 @@ Result<std::string> required_text(const Json& object, const char* key, std::stri
 
 Result<std::optional<Release>> parse_release_manifest(std::string_view body, const SemVer& current,
                                                       std::string_view target) {
-  if (!nesting_within(body, max_manifest_depth)) return make_error("release manifest: nested too deeply");
+  if (detail::json_nests_deeper_than(body, max_manifest_depth)) return make_error("release manifest: nested too deeply");
   const Json manifest = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (manifest.is_discarded()) return make_error("release manifest: not JSON");
   if (!manifest.is_object()) return make_error("release manifest: not an object");

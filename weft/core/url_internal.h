@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace weft::url_detail {
 
 // The schemes with special parsing rules and their default ports (file has none).
@@ -17,7 +19,7 @@ const SpecialScheme* find_special_scheme(std::string_view scheme);
 
 // Reads UTF-8 into code points; each invalid or truncated sequence becomes one U+FFFD.
 std::u32string decode_utf8(std::string_view bytes);
-void append_utf8(std::string& out, char32_t code_point);
+using detail::append_utf8;
 
 // The percent-encode sets of the URL Standard: the fragment and query sets add to the C0 control
 // set, the special-query and path sets add to the query set, userinfo to path, component to

@@ -51,67 +51,13 @@ int hex_value(char c) {
 std::u32string decode_utf8(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    // The length, the smallest code point and the first continuation byte's range follow
-    // the well-formed sequences of UTF-8, so overlong forms and surrogates are rejected.
-    int length = 0;
-    char32_t code_point = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code_point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code_point = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code_point = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    for (int k = 1; k < length; ++k, ++j) {
-      if (j >= bytes.size()) break;
-      const auto next = static_cast<unsigned char>(bytes[j]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) break;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    if (j - i == static_cast<std::size_t>(length)) {
-      out.push_back(code_point);
-    } else {
-      out.push_back(kReplacement);  // the maximal valid prefix counts as one error
-    }
-    i = j;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const detail::Utf8Sequence sequence = detail::decode_utf8_at(bytes, at);
+    // An invalid sequence's maximal subpart counts as one error.
+    out.push_back(sequence.valid ? sequence.code_point : kReplacement);
+    at += sequence.length;
   }
   return out;
-}
-
-void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
 }
 
 bool in_encode_set(char32_t code_point, EncodeSet set) {
