@@ -151,6 +151,7 @@ bool AppCore::tear_down() {
     (void)runtime.release();
     return false;
   }
+  resources_.take_all();
   // Managed state owns the watchers, whose threads are joined as they are dropped.
   states_.clear();
   handler_ = nullptr;
@@ -192,19 +193,31 @@ void AppCore::on_menu_item(std::string_view id) {
 
 void AppCore::on_quit_requested() { request_stop(StopRequest{}); }
 
-void AppCore::on_page_unloaded(std::string_view webview_label) { events_.forget_page(webview_label); }
+void AppCore::on_page_unloaded(std::string_view webview_label) {
+  events_.forget_page(webview_label);
+  resources_.take_all_of(webview_label);
+}
+
+void AppCore::release_on_main(std::vector<std::shared_ptr<Resource>> resources) {
+  if (resources.empty() || is_main_thread()) return;
+  // When the loop has ended the task is dropped here, which releases them on this thread.
+  (void)post_to_main([resources = std::move(resources)] {});
+}
 
 // Closing the last window ends the application, as the desktop expects.
 void AppCore::on_window_closed(std::string_view window_label) {
   bool none_left;
+  std::vector<std::string> webviews;
   {
     std::lock_guard lock(windows_mutex_);
     const auto found = windows_.find(window_label);
     if (found == windows_.end()) return;
-    for (const std::string& webview : found->second.webviews) events_.forget_page(webview);
+    webviews = std::move(found->second.webviews);
     windows_.erase(found);
     none_left = windows_.empty();
   }
+  // Outside the registry's lock: a resource's end may ask the registry.
+  for (const std::string& webview : webviews) on_page_unloaded(webview);
   if (none_left) request_stop(StopRequest{});
 }
 

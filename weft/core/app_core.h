@@ -18,6 +18,7 @@
 #include "backend.h"
 #include "event_bus.h"
 #include "main_thread_queue.h"
+#include "resource_table.h"
 #include "state_table.h"
 #include "weft/app.h"
 #include "weft/context.h"
@@ -81,6 +82,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   const InstalledFacility* find_facility(std::string_view name) const;
   const std::vector<InstalledFacility>& facilities() const { return facilities_; }
   const std::vector<std::string>& args() const { return args_; }
+  ResourceTable& resources() { return resources_; }
+  // Lets the last references go on the main thread (at once when already there).
+  void release_on_main(std::vector<std::shared_ptr<Resource>> resources);
 
   // BackendHost
   void on_loop_ready() override;
@@ -143,6 +147,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   Result<std::filesystem::path> program_ = make_error("not read yet");
   EventBus events_;
   MainThreadQueue main_queue_;
+  ResourceTable resources_;
 
   mutable std::mutex stop_mutex_;
   std::optional<StopRequest> stop_request_;

@@ -27,6 +27,21 @@ Result<std::string> WebviewHandle::url() const {
   });
 }
 
+ResourceId WebviewHandle::add_resource(std::shared_ptr<Resource> resource) const {
+  return core_->resources().add(label_, std::move(resource));
+}
+
+Result<std::shared_ptr<Resource>> WebviewHandle::find_resource(ResourceId id) const {
+  return core_->resources().find(label_, id);
+}
+
+Status WebviewHandle::close_resource(ResourceId id) const {
+  Result<std::shared_ptr<Resource>> taken = core_->resources().take(label_, id);
+  if (!taken) return taken.error();
+  core_->release_on_main({std::move(*taken)});
+  return {};
+}
+
 std::vector<WebviewHandle> WindowHandle::webviews() const { return core_->webviews_of(label_); }
 
 namespace {

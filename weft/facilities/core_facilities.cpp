@@ -3,8 +3,7 @@
 
 namespace weft::facilities {
 
-// Only the event and app facilities have page commands so far; a call to any other command
-// answers that it is not found.
+// The shell's own facilities in the order they are installed.
 std::vector<Facility> core_facilities() {
   std::vector<Facility> list;
   list.push_back(Facility{"path", {}, {}, {}});
@@ -12,7 +11,7 @@ std::vector<Facility> core_facilities() {
   list.push_back(Facility{"window", {}, {}, {}});
   list.push_back(Facility{"webview", {}, {}, {}});
   list.push_back(app_facility());
-  list.push_back(Facility{"resources", {}, {}, {}});
+  list.push_back(resources_facility());
   list.push_back(Facility{"image", {}, {}, {}});
   list.push_back(Facility{"menu", {}, {}, {}});
   return list;

@@ -9,5 +9,7 @@ namespace weft::facilities {
 Facility event_facility();
 // "plugin:app|version", "name", "weft_version", "identifier".
 Facility app_facility();
+// "plugin:resources|close": closes a resource the calling web view holds.
+Facility resources_facility();
 
 }  // namespace weft::facilities

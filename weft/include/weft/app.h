@@ -16,6 +16,7 @@
 #include "weft/context.h"
 #include "weft/json.h"
 #include "weft/platform.h"
+#include "weft/resources.h"
 #include "weft/result.h"
 
 namespace weft {
@@ -55,8 +56,22 @@ class WebviewHandle {
   // The page's current address.
   Result<std::string> url() const;
 
+  // Resources held by this web view's page (weft/resources.h). Another web view's id is refused.
+  ResourceId add_resource(std::shared_ptr<Resource> resource) const;
+  template <class T>
+  Result<std::shared_ptr<T>> resource(ResourceId id) const {
+    Result<std::shared_ptr<Resource>> found = find_resource(id);
+    if (!found) return found.error();
+    std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(*found);
+    if (!typed) return make_error("resource id " + std::to_string(id) + " is of another kind");
+    return typed;
+  }
+  // Releases it on the main thread.
+  Status close_resource(ResourceId id) const;
+
  private:
   friend class detail::AppCore;
+  Result<std::shared_ptr<Resource>> find_resource(ResourceId id) const;
   WebviewHandle(std::shared_ptr<detail::AppCore> core, std::string label, std::string window_label)
       : core_(std::move(core)), label_(std::move(label)), window_label_(std::move(window_label)) {}
   std::shared_ptr<detail::AppCore> core_;
