@@ -17,3 +17,5 @@ set(TESSIVAR_TEST_CERTIFICATE "" CACHE FILEPATH "PEM certificate that a test bui
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../config/deployment_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/deployment_settings.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../config/product_version.h.in
+               ${CMAKE_BINARY_DIR}/generated/product_version.h @ONLY)

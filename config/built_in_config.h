@@ -4,13 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "product_version.h"
 #include "weft/config.h"
 #include "weft/result.h"
 
 namespace tessivar {
 
 inline constexpr char product_name[] = "Tessivar";
-inline constexpr char product_version[] = "0.4.0";
+inline constexpr char product_version[] = TESSIVAR_VERSION_TEXT;
 inline constexpr char product_identifier[] = "com.tessivar.desktop";
 inline constexpr char package_name[] = "tessivar-desktop";
 inline constexpr char package_authors[] = "Kestrelworks";

@@ -12,6 +12,7 @@ if(TESSIVAR_WINDRES AND Python3_FOUND AND NOT TESSIVAR_FUZZ)
                    --rc ${CMAKE_SOURCE_DIR}/config/windows/tessivar.rc
                    --include ${CMAKE_SOURCE_DIR}/config/windows
                    --include ${CMAKE_SOURCE_DIR}/icons
+                   --include ${CMAKE_BINARY_DIR}/generated
                    --window-icon ${CMAKE_SOURCE_DIR}/config/default_window_icon_rgba.inc
                    --out ${CMAKE_BINARY_DIR}/windows/tessivar.res)
   set_tests_properties(windows_resources PROPERTIES LABELS unit)
