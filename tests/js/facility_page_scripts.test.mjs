@@ -69,7 +69,12 @@ function click(page, target, { button = 0, ctrlKey = false, shiftKey = false, me
   return event;
 }
 
-const bothLinkScripts = [script("shell_links"), script("opener_links")];
+// The link script with each facility's rule, as the facilities fill it in.
+const protocols = ["http:", "https:", "mailto:", "tel:"];
+const linkScript = (rule) => script("link_clicks").replace('"@RULE@"', JSON.stringify(rule));
+const shellLinks = linkScript({ on: "window", command: "plugin:shell|open", key: "path", protocols, modifiers: false });
+const openerLinks = linkScript({ on: "document", command: "plugin:opener|open_url", key: "url", protocols, modifiers: true });
+const bothLinkScripts = [shellLinks, openerLinks];
 const shellOpen = (href) => [{ command: "plugin:shell|open", args: { path: href } }];
 const openerOpen = (href) => [{ command: "plugin:opener|open_url", args: { url: href } }];
 
@@ -117,12 +122,12 @@ test("a click on an element inside a link is a click on the link; one outside an
 });
 
 test("each link script alone sends its own kinds of click", () => {
-  const shellOnly = makePage([script("shell_links")]);
+  const shellOnly = makePage([shellLinks]);
   click(shellOnly, link("https://example.com/", "_blank"));
   click(shellOnly, link("https://example.com/"), { ctrlKey: true });
   assert.deepEqual(shellOnly.calls, shellOpen("https://example.com/"));
 
-  const openerOnly = makePage([script("opener_links")]);
+  const openerOnly = makePage([openerLinks]);
   click(openerOnly, link("https://example.com/"), { shiftKey: true });
   click(openerOnly, link("https://example.com/", "_blank"), { altKey: true });
   assert.deepEqual(openerOnly.calls, openerOpen("https://example.com/"));

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "link_click_script.h"
 #include "weft/access.h"
 #include "weft/facilities.h"
 #include "weft/url.h"
-#include "weft_facility_js.h"
 
 namespace weft::facilities {
 namespace {
@@ -84,6 +84,16 @@ void reveal_item_in_dir(Invocation& call) {
   call.reject("reveal_item_in_dir: not allowed: the opener's scope admits no paths");
 }
 
+// Primary-button clicks asking for a new context ("_blank", Ctrl or Shift; not Meta or Alt) on
+// web, mail and telephone links.
+Json opener_link_rule() {
+  return {{"on", "document"},
+          {"command", "plugin:opener|open_url"},
+          {"key", "url"},
+          {"protocols", {"http:", "https:", "mailto:", "tel:"}},
+          {"modifiers", true}};
+}
+
 }  // namespace
 
 Status Opener::open_url(const AppHandle& app, std::string_view address) const {
@@ -92,7 +102,7 @@ Status Opener::open_url(const AppHandle& app, std::string_view address) const {
 
 Facility opener() {
   auto scope = std::make_shared<UrlScope>();
-  Facility facility{std::string(facility_name), std::string(facility_js::opener_links), {}, {}};
+  Facility facility{std::string(facility_name), link_click_script(opener_link_rule()), {}, {}};
   facility.setup = [scope](const AppHandle& app, const Json&) {
     app.manage_state(std::make_shared<Opener>());
     return load_scope(app, *scope);

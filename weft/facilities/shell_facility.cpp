@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "link_click_script.h"
 #include "weft/facilities.h"
 #include "weft/url.h"
-#include "weft_facility_js.h"
 
 namespace weft::facilities {
 namespace {
@@ -36,10 +36,20 @@ void open(Invocation& call) {
   call.resolve(nullptr);
 }
 
+// "_blank" links of web, mail and telephone addresses, on the window: the page and the opener
+// facility's document listener have their turn first, so one click opens one address.
+Json shell_link_rule() {
+  return {{"on", "window"},
+          {"command", "plugin:shell|open"},
+          {"key", "path"},
+          {"protocols", {"http:", "https:", "mailto:", "tel:"}},
+          {"modifiers", false}};
+}
+
 }  // namespace
 
 Facility shell() {
-  Facility facility{"shell", std::string(facility_js::shell_links), {}, {}};
+  Facility facility{"shell", link_click_script(shell_link_rule()), {}, {}};
   facility.commands = {{"open", open}};
   return facility;
 }
