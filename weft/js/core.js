@@ -25,20 +25,21 @@
   async function unlisten(event, eventId) {
     await plugin('event', 'unlisten', { event: event, eventId: eventId });
   }
-  async function listen(event, handler, options = {}) {
+  // A page listener hears the events emitted to everyone, to its window or to its web view.
+  async function listen(event, handler) {
     const handlerId = internals.transformCallback(handler);
-    const eventId = await plugin('event', 'listen', { event: event, target: targetOf(options.target), handler: handlerId });
+    const eventId = await plugin('event', 'listen', { event: event, handler: handlerId });
     return async () => {
       internals.unregisterCallback(handlerId);
       await unlisten(event, eventId);
     };
   }
-  async function once(event, handler, options = {}) {
+  async function once(event, handler) {
     let stop = null;
     stop = await listen(event, (received) => {
       if (stop) stop();
       handler(received);
-    }, options);
+    });
     return stop;
   }
   const event = {
@@ -130,7 +131,7 @@
   class Window {
     constructor(label) { this.label = label; }
     call(cmd, args = {}) { return plugin('window', cmd, Object.assign({ label: this.label }, args)); }
-    listen(name, handler) { return listen(name, handler, { target: { kind: 'Window', label: this.label } }); }
+    listen(name, handler) { return listen(name, handler); }
     emit(name, payload) { return event.emit(name, payload); }
     show() { return this.call('show'); }
     hide() { return this.call('hide'); }
@@ -147,7 +148,7 @@
   class Webview {
     constructor(label) { this.label = label; }
     call(cmd, args = {}) { return plugin('webview', cmd, Object.assign({ label: this.label }, args)); }
-    listen(name, handler) { return listen(name, handler, { target: { kind: 'Webview', label: this.label } }); }
+    listen(name, handler) { return listen(name, handler); }
     setZoom(value) { return this.call('set_webview_zoom', { value: value }); }
     print() { return this.call('print'); }
   }
