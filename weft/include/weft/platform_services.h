@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "weft/base_directory.h"
+#include "weft/file_system.h"
 #include "weft/folder_watcher.h"
 #include "weft/result.h"
 
@@ -71,6 +73,17 @@ class PlatformServices {
   virtual bool is_unicode_alphanumeric(char32_t code_point) const = 0;
   // The path as UTF-8 text, each invalid sequence replaced by U+FFFD.
   virtual std::string path_to_text(const std::filesystem::path& path) const = 0;
+
+  // The page's file system: base directories and files opened beneath a scope's folder.
+  // The folder a base directory names here; the application's own folders ($APPDATA, ...) are
+  // named by `app_identifier`. Nothing where the system has no such folder.
+  virtual std::optional<std::filesystem::path> base_directory(BaseDirectory directory,
+                                                              std::string_view app_identifier) const {
+    (void)directory;
+    (void)app_identifier;
+    return std::nullopt;
+  }
+  virtual const FileSystem& file_system() const { return unsupported_file_system(); }
 };
 
 }  // namespace weft

@@ -18,6 +18,8 @@ fs::path without_trailing_slashes(std::string native) {
   return fs::path(std::move(native));
 }
 
+}  // namespace
+
 std::optional<fs::path> home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return without_trailing_slashes(home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -31,15 +33,17 @@ std::optional<fs::path> home_folder() {
   return std::nullopt;
 }
 
-fs::path config_folder(const fs::path& home) {
-  // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules say.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
-    return fs::path(config);
-  }
-  return home / ".config";
+fs::path xdg_base_folder(const char* variable, const fs::path& home, const fs::path& fallback) {
+  // A relative value is invalid and ignored, as the base-directory rules say.
+  if (const char* value = std::getenv(variable); value && *value == '/') return without_trailing_slashes(value);
+  return home / fallback;
 }
 
-// The value of a `XDG_PICTURES_DIR="..."` line: shell quoting, with "$HOME/" or "/" first.
+namespace {
+
+fs::path config_folder(const fs::path& home) { return xdg_base_folder("XDG_CONFIG_HOME", home, ".config"); }
+
+// The value of a `XDG_<NAME>_DIR="..."` line: shell quoting, with "$HOME/" or "/" first.
 std::optional<fs::path> parse_entry_value(std::string_view value, const fs::path& home) {
   if (value.size() < 2 || value.front() != '"') return std::nullopt;
   value.remove_prefix(1);
@@ -75,10 +79,10 @@ struct UserDirsEntry {
   std::optional<fs::path> folder;
 };
 
-UserDirsEntry read_pictures_entry(const fs::path& file, const fs::path& home) {
+UserDirsEntry read_user_dirs_entry(const fs::path& file, const fs::path& home, std::string_view name) {
   std::ifstream input(file);
   UserDirsEntry entry;
-  constexpr std::string_view key = "XDG_PICTURES_DIR=";
+  const std::string key = "XDG_" + std::string(name) + "_DIR=";
   for (std::string line; std::getline(input, line);) {
     std::string_view rest = line;
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
@@ -101,7 +105,7 @@ std::optional<fs::path> resolve_pictures_folder() {
   const std::optional<fs::path> home = home_folder();
   if (!home) return std::nullopt;
 
-  const UserDirsEntry entry = read_pictures_entry(config_folder(*home) / "user-dirs.dirs", *home);
+  const UserDirsEntry entry = read_user_dirs_entry(config_folder(*home) / "user-dirs.dirs", *home, "PICTURES");
   if (entry.present) {
     if (same_folder(*entry.folder, *home)) return std::nullopt;
     return entry.folder;
@@ -111,6 +115,17 @@ std::optional<fs::path> resolve_pictures_folder() {
   std::error_code error;
   if (fs::is_directory(fallback, error)) return fallback;
   return std::nullopt;
+}
+
+std::optional<fs::path> resolve_user_directory(std::string_view name, const fs::path& fallback) {
+  const std::optional<fs::path> home = home_folder();
+  if (!home) return std::nullopt;
+  const UserDirsEntry entry = read_user_dirs_entry(config_folder(*home) / "user-dirs.dirs", *home, name);
+  if (entry.present) {
+    if (same_folder(*entry.folder, *home)) return std::nullopt;
+    return entry.folder;
+  }
+  return *home / fallback;
 }
 
 }  // namespace weft

@@ -47,6 +47,11 @@ class LinuxPlatformServices final : public PlatformServices {
   std::string path_to_text(const std::filesystem::path& path) const override {
     return linux_services::path_to_text_lossy(path);
   }
+  std::optional<std::filesystem::path> base_directory(BaseDirectory directory,
+                                                      std::string_view app_identifier) const override {
+    return linux_services::resolve_base_directory(directory, app_identifier);
+  }
+  const FileSystem& file_system() const override { return linux_services::linux_file_system(); }
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "weft/base_directory.h"
+#include "weft/file_system.h"
 #include "weft/platform_services.h"
 #include "weft/result.h"
 
@@ -39,5 +41,10 @@ Status install_update(const Updater& updater, const VerifiedUpdate& update);
 std::string to_lowercase_text(std::string_view text);
 bool is_unicode_alphanumeric(char32_t code_point);
 std::string path_to_text_lossy(const std::filesystem::path& path);
+
+// base_directories_xdg.cpp
+std::optional<std::filesystem::path> resolve_base_directory(BaseDirectory directory, std::string_view app_identifier);
+// file_system_linux.cpp
+const FileSystem& linux_file_system();
 
 }  // namespace weft::linux_services
