@@ -43,10 +43,13 @@ include(GoogleTest)
 add_executable(argument_probe ${CMAKE_SOURCE_DIR}/tests/windows/tools/argument_probe.cpp)
 target_link_options(argument_probe PRIVATE -municode)
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
-add_executable(windows_services_tests ${WINDOWS_TEST_SOURCES})
+# The portable core's tests that concern the Windows services run here as well.
+set(PORTABLE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/update_package_test.cpp
+                          ${CMAKE_SOURCE_DIR}/tests/unit/utf16_text_test.cpp)
+add_executable(windows_services_tests ${WINDOWS_TEST_SOURCES} ${PORTABLE_TEST_SOURCES})
 target_link_libraries(windows_services_tests PRIVATE weft_native_services GTest::gmock_main)
 target_include_directories(windows_services_tests PRIVATE ${CMAKE_SOURCE_DIR}/weft/core ${WEFT_SERVICES_FOLDER}
-                           ${CMAKE_SOURCE_DIR}/tests/windows)
+                           ${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_SOURCE_DIR}/tests/unit)
 add_dependencies(windows_services_tests argument_probe)
 # Listed when ctest runs, under wine; the build itself never starts wine.
 gtest_discover_tests(windows_services_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

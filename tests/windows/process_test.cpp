@@ -1,8 +1,6 @@
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
+#include "support/probe_record.h"
 #include "support/windows_scratch.h"
 #include "weft/native_services.h"
 #include "windows_services.h"
@@ -47,33 +45,18 @@ TEST(WindowsProcess, TheProgramKnowsItsPathAndArguments) {
   EXPECT_NE(args[0].find("windows_services_tests"), std::string::npos) << args[0];
 }
 
-std::vector<std::string> wait_for_arguments(const fs::path& file) {
-  for (int i = 0; i < 2000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // The probe writes the file in one go; give it the moment to close it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const std::string raw = windows_test::read_file(file);
-  std::vector<std::string> args;
-  for (std::size_t start = 0; start < raw.size();) {
-    const std::size_t end = raw.find('\0', start);
-    args.push_back(raw.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
-
 TEST(WindowsProcess, AStartedProgramReceivesItsArgumentsExactly) {
   windows_test::ScratchFolder scratch;
-  const fs::path probe = native_services()->program_path()->parent_path() / L"argument_probe.exe";
-  const fs::path output = scratch / L"arguments \u00e9.bin";
-  std::vector<std::string> args{weft::windows_services::narrow_lossy(probe.native()),
-                                weft::windows_services::narrow_lossy(output.native())};
+  const windows_test::ProbeRecord record(scratch / L"arguments \u00e9.bin");
+  const fs::path probe = windows_test::argument_probe();
   std::vector<std::string> expected;
   for (const std::wstring& arg : awkward_arguments) expected.push_back(weft::windows_services::narrow_lossy(arg));
+  std::vector<std::string> args{weft::windows_services::narrow_lossy(probe.native())};
   args.insert(args.end(), expected.begin(), expected.end());
 
   const weft::Status started = native_services()->start_program(probe, args);
   ASSERT_TRUE(started.ok()) << started.error().message;
-  EXPECT_EQ(wait_for_arguments(output), expected);
+  EXPECT_EQ(record.wait_for_arguments(), expected);
 }
 
 TEST(WindowsProcess, AProgramThatCannotStartIsAnErrorWithTheSystemsNumber) {
