@@ -43,6 +43,8 @@ struct PageMessage {
 inline constexpr char say_script[] =
     "window.say = function (text) { return window.__WEFT_IPC__.post(JSON.stringify({ say: String(text) })); };";
 
+using Reply = std::function<void(weft::detail::PageReply)>;
+
 class Harness final : public weft::detail::BackendHost {
   // First, so that they outlive the backend and its windows, which reach them.
   weft::GeneratedContext context_;
@@ -51,7 +53,7 @@ class Harness final : public weft::detail::BackendHost {
   std::deque<std::function<void()>> tasks_;
 
  public:
-  using Answer = std::function<void(const PageMessage&, std::function<void(std::string)>&)>;
+  using Answer = std::function<void(const PageMessage&, Reply&)>;
 
   explicit Harness(std::unique_ptr<weft::AssetAccess> assets, std::string policy = "") {
     context_.assets = std::move(assets);
@@ -109,7 +111,7 @@ class Harness final : public weft::detail::BackendHost {
     for (std::function<void()>& task : due) task();
   }
   void on_page_message(const weft::detail::PageOrigin& origin, std::string_view body,
-                       std::function<void(std::string reply_json)> reply) override {
+                       Reply reply) override {
     const weft::Json message = weft::Json::parse(body, nullptr, false);
     std::string said = message.is_object() ? message.value("say", "") : "";
     EXPECT_EQ(message.value("key", ""), key_) << "every message carries the invoke key";

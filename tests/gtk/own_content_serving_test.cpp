@@ -32,7 +32,7 @@ constexpr char violation_reporter[] = R"(
 TEST(OwnContentServing, StartPageRunsItsScriptAndHandsOverToTheAnsweredAddress) {
   Harness harness(tessivar::make_asset_access(), tessivar::content_security_policy());
   ASSERT_TRUE(harness.start());
-  harness.answer = [](const gtk_test::PageMessage& message, std::function<void(std::string)>& reply) {
+  harness.answer = [](const gtk_test::PageMessage& message, gtk_test::Reply& reply) {
     // The start page replaces itself with the answer: another own-content path, which shows the
     // start page again and so calls once more, now from the new address.
     if (message.origin.url == "weft://localhost/index.html") reply("\"weft://localhost/next?x=1\"");
@@ -42,7 +42,7 @@ TEST(OwnContentServing, StartPageRunsItsScriptAndHandsOverToTheAnsweredAddress) 
   ASSERT_TRUE(harness.run_until_messages(2));
 
   const gtk_test::PageMessage& first = harness.messages[0];
-  EXPECT_EQ(first.body, R"({"cmd":"cmd_target_url","key":"test-invoke-key-0123"})");
+  EXPECT_EQ(first.body, R"({"key":"test-invoke-key-0123","cmd":"cmd_target_url"})");
   EXPECT_EQ(first.origin.url, "weft://localhost/index.html");
   EXPECT_TRUE(first.origin.local);
   EXPECT_EQ(first.origin.window_label, "main");

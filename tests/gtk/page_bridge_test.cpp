@@ -26,7 +26,7 @@ TEST(PageBridge, AnswersReachThePageWhenGivenLaterOrFromAnotherThread) {
     </script>)"}}));
   ASSERT_TRUE(harness.start());
   std::thread worker;
-  harness.answer = [&](const gtk_test::PageMessage& message, std::function<void(std::string)>& reply) {
+  harness.answer = [&](const gtk_test::PageMessage& message, gtk_test::Reply& reply) {
     if (message.said == "later") {
       harness.post([reply] { reply(R"({"answer":42})"); });
     } else if (message.said == "thread") {
@@ -41,6 +41,26 @@ TEST(PageBridge, AnswersReachThePageWhenGivenLaterOrFromAnotherThread) {
   worker.join();
 }
 
+// Bytes reach the page as a Uint8Array, not as text; a message that is no JSON object is refused
+// in the bridge's own world.
+TEST(PageBridge, BytesAnswersReachThePageAsAUint8Array) {
+  Harness harness(pages({{"/index.html", R"(<!doctype html><script>
+      say("bytes").then(function (bytes) {
+        return window.__WEFT_IPC__.post("[1]").catch(function (error) {
+          say((bytes instanceof Uint8Array) + " " + Array.from(bytes).join(",") + "; " + error.message);
+        });
+      });
+    </script>)"}}));
+  ASSERT_TRUE(harness.start());
+  harness.answer = [](const gtk_test::PageMessage& message, gtk_test::Reply& reply) {
+    if (message.said == "bytes") reply(std::vector<std::uint8_t>{0, 1, 34, 255});
+    else reply("null");
+  };
+  ASSERT_TRUE(harness.open("index.html").ok());
+  ASSERT_TRUE(harness.run_until_messages(2));
+  EXPECT_EQ(harness.messages[1].said, "true 0,1,34,255; invalid IPC message: not a JSON object");
+}
+
 TEST(PageBridge, ADroppedAnswerRejectsThePageCall) {
   Harness harness(pages({{"/index.html", R"(<!doctype html><script>
       say("drop me").catch(function (error) {
@@ -48,7 +68,7 @@ TEST(PageBridge, ADroppedAnswerRejectsThePageCall) {
       });
     </script>)"}}));
   ASSERT_TRUE(harness.start());
-  harness.answer = [](const gtk_test::PageMessage&, std::function<void(std::string)>& reply) {
+  harness.answer = [](const gtk_test::PageMessage&, gtk_test::Reply& reply) {
     reply = nullptr;  // the host lets go of the call without answering it
   };
   ASSERT_TRUE(harness.open("index.html").ok());

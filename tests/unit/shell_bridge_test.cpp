@@ -8,6 +8,7 @@
 
 #include "command_bridge.h"
 #include "json_depth.h"
+#include "weft/base64.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -17,6 +18,8 @@ using shell_test::remote_page;
 using testing::HasSubstr;
 using weft::Json;
 
+const std::string& reply_text(const weft::detail::PageReply& reply) { return std::get<std::string>(reply); }
+
 struct BridgeTest : testing::Test {
   int handler_calls = 0;
 
@@ -25,12 +28,17 @@ struct BridgeTest : testing::Test {
     builder.invoke_handler([this, handler](weft::Invocation& call) {
       ++handler_calls;
       if (handler) return handler(call);
+      if (call.command() == "echo_bytes") {
+        call.resolve_bytes(call.bytes());
+        return true;
+      }
       if (call.command() != "echo") return false;
       call.resolve(call.args());
       return true;
     });
-    return shell_test::run(builder, shell_test::make_context({"echo", "Echo", "missing", "plugin:app|version",
-                                                              "plugin:app|nope", "plugin:nothing|here"}));
+    return shell_test::run(builder, shell_test::make_context({"echo", "echo_bytes", "Echo", "missing",
+                                                              "plugin:app|version", "plugin:app|nope",
+                                                              "plugin:nothing|here"}));
   }
 };
 
@@ -38,6 +46,22 @@ TEST_F(BridgeTest, AnswersAGrantedAppCommand) {
   auto app = start();
   EXPECT_EQ(app.call("echo", {{"a", 1}}).value(), (Json{{"a", 1}}));
   EXPECT_EQ(app.backend.invoke("main", remote_page, false, "echo").value(), Json::object());
+}
+
+// Bytes go both ways as bytes: a body sent as bytes comes back as the bytes of the reply, not
+// as JSON, and each kind of answer is only what it is.
+TEST_F(BridgeTest, ACallResolvedWithBytesAnswersTheBytesThemselves) {
+  auto app = start();
+  const std::vector<std::uint8_t> bytes = {0, 1, 0xfe, 0xff, '"', '}'};
+  const Json body = {{"$weft_bytes", weft::encode_base64(bytes)}};
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "echo_bytes", body).value(), bytes);
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "echo_bytes").value(), std::vector<std::uint8_t>());
+  EXPECT_EQ(app.backend.invoke("main", local_page, true, "echo_bytes").error().message,
+            "the call resolved to bytes, not to JSON");
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "echo", {{"a", 1}}).error().message,
+            R"(the call resolved to JSON, not to bytes: {"a":1})");
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "missing").error().message,
+            "Command missing not found");
 }
 
 TEST_F(BridgeTest, RefusesMalformedMessagesWithoutDispatching) {
@@ -61,7 +85,7 @@ TEST_F(BridgeTest, RefusesMalformedMessagesWithoutDispatching) {
       {Json{{"key", key}, {"cmd", "plugin:app"}}.dump(), "invalid command key"},
   };
   for (const Case& c : cases) {
-    const Json reply = Json::parse(app.backend.post_message(origin, c.body));
+    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, c.body)));
     EXPECT_EQ(reply["ok"], false) << c.body;
     EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr(c.error)) << c.body;
   }
@@ -80,10 +104,10 @@ TEST_F(BridgeTest, RefusesMessagesNestedTooDeeply) {
   auto app = start();
   const std::string key = app.backend.host().invoke_key();
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
-  const Json at_limit = Json::parse(app.backend.post_message(origin, nested_message(key, 128)));
+  const Json at_limit = Json::parse(reply_text(app.backend.post_message(origin, nested_message(key, 128))));
   EXPECT_EQ(at_limit["ok"], true);
   for (const std::size_t depth : {129, 100'000}) {
-    const Json reply = Json::parse(app.backend.post_message(origin, nested_message(key, depth)));
+    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, nested_message(key, depth))));
     EXPECT_EQ(reply, (Json{{"ok", false}, {"error", "invalid IPC message: nested deeper than 128 levels"}})) << depth;
   }
   EXPECT_EQ(handler_calls, 1);
@@ -138,7 +162,7 @@ TEST_F(BridgeTest, RefusesAMessageOverTheSizeLimit) {
   const UntouchedPages message((std::size_t{512} << 20) + 1);
   ASSERT_NE(message.start, MAP_FAILED);
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
-  EXPECT_EQ(Json::parse(app.backend.post_message(origin, message.text())),
+  EXPECT_EQ(Json::parse(reply_text(app.backend.post_message(origin, message.text()))),
             (Json{{"ok", false}, {"error", "invalid IPC message: larger than 536870912 bytes"}}));
 }
 
@@ -223,9 +247,9 @@ TEST_F(BridgeTest, EveryCallIsAnsweredExactlyOnce) {
   int replies = 0;
   std::string reply;
   const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}};
-  app.backend.host().on_page_message(origin, message.dump(), [&](std::string text) {
+  app.backend.host().on_page_message(origin, message.dump(), [&](weft::detail::PageReply text) {
     ++replies;
-    reply = std::move(text);
+    reply = std::get<std::string>(text);
   });
   app.backend.run_until_idle();
   EXPECT_EQ(replies, 1);
@@ -243,7 +267,7 @@ TEST_F(BridgeTest, AnAnswerFromAnotherThreadReachesThePageOnTheMainThread) {
   std::thread::id replied_on;
   const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}};
   app.backend.host().on_page_message(origin, message.dump(),
-                                     [&](std::string) { replied_on = std::this_thread::get_id(); });
+                                     [&](weft::detail::PageReply) { replied_on = std::this_thread::get_id(); });
   worker.join();
   EXPECT_EQ(replied_on, std::thread::id());
   app.backend.run_until_idle();

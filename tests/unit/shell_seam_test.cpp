@@ -136,7 +136,7 @@ TEST(SeamTest, DialogsHoldNoThreadAndAnswerInTheOrderTheUserAnswers) {
     const weft::Json message = {{"key", app.backend.host().invoke_key()},
                                 {"cmd", "plugin:dialog|message"},
                                 {"args", {{"message", "number " + std::to_string(i)}}}};
-    app.backend.host().on_page_message(origin, message.dump(), [&replies, i](std::string reply) { replies[i] = reply; });
+    app.backend.host().on_page_message(origin, message.dump(), [&replies, i](weft::detail::PageReply reply) { replies[i] = std::get<std::string>(reply); });
   }
   app.backend.run_until_idle();
   ASSERT_EQ(app.backend.open_dialog_count(), 3u);

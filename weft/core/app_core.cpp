@@ -176,7 +176,7 @@ const InstalledFacility* AppCore::find_facility(std::string_view name) const {
 }
 
 void AppCore::on_page_message(const PageOrigin& origin, std::string_view body,
-                              std::function<void(std::string reply_json)> reply) {
+                              std::function<void(PageReply reply)> reply) {
   handle_page_message(*this, origin, body, std::move(reply));
 }
 

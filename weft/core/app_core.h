@@ -90,7 +90,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   void on_loop_ready() override;
   void run_main_thread_tasks() override;
   void on_page_message(const PageOrigin& origin, std::string_view body,
-                       std::function<void(std::string reply_json)> reply) override;
+                       std::function<void(PageReply reply)> reply) override;
   void on_menu_item(std::string_view id) override;
   void on_quit_requested() override;
   void on_page_unloaded(std::string_view webview_label) override;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "weft/config.h"
@@ -31,13 +32,18 @@ struct PageOrigin {
   bool local = false;  // the shell's own content (weft://localhost/)
 };
 
+// A page call's answer as the backend hands it to the page: the reply's JSON text,
+// {"ok": true, "value": <json>} or {"ok": false, "error": <json>}, or the bytes the call resolved
+// to, which the page receives as a Uint8Array.
+using PageReply = std::variant<std::string, std::vector<std::uint8_t>>;
+
 // What the core hands the backend for a new window.
 struct WindowContent {
   std::string url;  // loaded exactly as given
   // Installed into the top frame of every page, in the main world, at document start, in order:
   // the page-side command channel, the page API, the facilities' scripts. Before them the backend
   // provides its transport, `window.__WEFT_IPC__.post(message_text)`, which returns a Promise of
-  // the reply text (see BackendHost::on_page_message) and puts the invoke key into the message's
+  // the reply text or of a Uint8Array (see PageReply) and puts the invoke key into the message's
   // "key" where the page cannot read it.
   std::vector<std::string> user_scripts;
   std::string content_security_policy;  // for the shell's own content; may be empty
@@ -52,10 +58,9 @@ class BackendHost {
   // Called on the main thread after wake_main_loop.
   virtual void run_main_thread_tasks() = 0;
   // A message from a page's bridge (the text the page handed to `__WEFT_IPC__.post`). The core
-  // calls `reply` exactly once, on the main thread, with the answer's JSON text:
-  // {"ok": true, "value": <json>} or {"ok": false, "error": <json>}.
+  // calls `reply` exactly once, on the main thread.
   virtual void on_page_message(const PageOrigin& origin, std::string_view body,
-                               std::function<void(std::string reply_json)> reply) = 0;
+                               std::function<void(PageReply reply)> reply) = 0;
   // A click on (or the shortcut of) a text item of any menu; predefined items act by themselves,
   // except Quit, which asks the core to stop.
   virtual void on_menu_item(std::string_view id) = 0;

@@ -1,6 +1,7 @@
 #include "command_bridge.h"
 
 #include <memory>
+#include <variant>
 
 #include "app_core.h"
 #include "invoke_key.h"
@@ -26,15 +27,38 @@ std::string not_found(std::string_view command_key) {
   return "Command " + std::string(command_key) + " not found";
 }
 
-// The page's answer, on the main thread, once; copies of the responder share the one reply.
-Invocation::Responder make_responder(AppCore& core, std::function<void(std::string)> reply) {
-  auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
+// The reply is written around the value's own text, in one buffer: the value is neither copied
+// into a reply object nor printed twice.
+std::string reply_around(std::string_view frame, const Json& value) {
+  std::string text(frame);
+  nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
+                                            Json::error_handler_t::replace);
+  writer.dump(value, false, false, 0);
+  text += '}';
+  return text;
+}
+
+std::string value_reply(const Json& value) { return reply_around(R"({"ok":true,"value":)", value); }
+
+std::string error_reply(const Error& error) { return reply_around(R"({"ok":false,"error":)", Json(error.message)); }
+
+PageReply answer_reply(Result<Invocation::Answer> answer) {
+  if (!answer) return error_reply(answer.error());
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&answer.value())) return std::move(*bytes);
+  return value_reply(std::get<Json>(answer.value()));
+}
+
+// The page's answer, on the main thread, once; copies of the responder share the one reply. The
+// answer is made into its reply where it was given and then moved, never copied.
+Invocation::Responder make_responder(AppCore& core, std::function<void(PageReply)> reply) {
+  auto shared_reply = std::make_shared<std::function<void(PageReply)>>(std::move(reply));
   std::weak_ptr<AppCore> weak_core = core.shared_from_this();
-  return [weak_core, shared_reply](Result<Json> answer) {
-    std::string text = reply_text(answer);
+  return [weak_core, shared_reply](Result<Invocation::Answer> answer) {
+    PageReply page_reply = answer_reply(std::move(answer));
     const std::shared_ptr<AppCore> core = weak_core.lock();
     if (!core) return;
-    (void)core->post_to_main([shared_reply, text = std::move(text)] { (*shared_reply)(text); });
+    (void)core->post_to_main(
+        [shared_reply, page_reply = std::move(page_reply)]() mutable { (*shared_reply)(std::move(page_reply)); });
   };
 }
 
@@ -87,27 +111,23 @@ Result<CommandKey> split_command_key(std::string_view key) {
   return CommandKey{rest.substr(0, bar), rest.substr(bar + 1)};
 }
 
-std::string reply_text(const Result<Json>& answer) {
-  const Json reply = answer.ok() ? Json{{"ok", true}, {"value", answer.value()}}
-                                 : Json{{"ok", false}, {"error", answer.error().message}};
-  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
-                         std::function<void(std::string reply_json)> reply) {
+                         std::function<void(PageReply reply)> reply) {
   Result<PageMessage> message = parse_page_message(body, core.invoke_key());
-  if (!message) return reply(reply_text(message.error()));
+  if (!message) return reply(error_reply(message.error()));
   Result<CommandKey> key = split_command_key(message->command_key);
-  if (!key) return reply(reply_text(key.error()));
+  if (!key) return reply(error_reply(key.error()));
 
   const std::string& command_key = message->command_key;
   const CallOrigin call_origin{origin.window_label, origin.webview_label, origin.url, origin.local};
   if (!is_command_allowed(core.context().access_table, command_key, call_origin)) {
-    return reply(reply_text(make_error("Command " + command_key + " not allowed")));
+    return reply(error_reply(make_error("Command " + command_key + " not allowed")));
   }
 
   std::optional<WebviewHandle> webview = core.webview(origin.webview_label);
-  if (!webview) return reply(reply_text(make_error("the calling web view `" + origin.webview_label + "` is unknown")));
+  if (!webview) {
+    return reply(error_reply(make_error("the calling web view `" + origin.webview_label + "` is unknown")));
+  }
 
   Invocation::Responder responder = make_responder(core, std::move(reply));
   const std::string command(key->command);

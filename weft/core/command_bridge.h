@@ -8,7 +8,8 @@
 // where the arguments may instead be the bytes marker {"$weft_bytes": <base64 text>} for a call
 // whose body is raw bytes. The command key is an application command's bare name
 // ("cmd_target_url") or "plugin:<facility>|<command>". The reply is JSON text:
-//   {"ok": true, "value": <json>}  or  {"ok": false, "error": <json>}.
+//   {"ok": true, "value": <json>}  or  {"ok": false, "error": <json>},
+// or, for a call resolved with bytes, the bytes themselves (see PageReply).
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,7 @@ struct CommandKey {
 };
 Result<CommandKey> split_command_key(std::string_view key);
 
-std::string reply_text(const Result<Json>& answer);
-
 void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
-                         std::function<void(std::string reply_json)> reply);
+                         std::function<void(PageReply reply)> reply);
 
 }  // namespace weft::detail

@@ -84,14 +84,21 @@ Error Invocation::bytes_payload_error(std::string_view key) const {
                           " but the IPC call used a bytes payload");
 }
 
-void Invocation::resolve(Json value) { answer(std::move(value)); }
+void Invocation::resolve(Json value) { respond(Answer(std::move(value))); }
 
-void Invocation::reject(std::string text) { answer(make_error(std::move(text))); }
+void Invocation::resolve_bytes(std::vector<std::uint8_t> bytes) { respond(Answer(std::move(bytes))); }
+
+void Invocation::reject(std::string text) { respond(make_error(std::move(text))); }
 
 void Invocation::answer(Result<Json> result) {
+  if (!result) return respond(result.error());
+  respond(Answer(std::move(result).value()));
+}
+
+void Invocation::respond(Result<Answer> answer) {
   if (!responder_) return;
   Responder responder = std::exchange(responder_, nullptr);
-  responder(std::move(result));
+  responder(std::move(answer));
 }
 
 }  // namespace weft

@@ -29,6 +29,7 @@
   }
 
   function toBase64(bytes) {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
@@ -57,6 +58,8 @@
       throw 'invalid IPC message: ' + String((error && error.message) || error);
     }
     const replyText = await ipc.post(message);
+    // A call answered with bytes resolves to them, a Uint8Array; every other reply is JSON text.
+    if (ArrayBuffer.isView(replyText)) return replyText;
     const reply = typeof replyText === 'string' ? JSON.parse(replyText) : replyText;
     if (reply && reply.ok === true) return reply.value;
     throw reply ? reply.error : 'no reply from the native side';

@@ -1,9 +1,11 @@
 #include "page_bridge_gtk.h"
 
 #include <memory>
+#include <variant>
 
 #include "gobject_ptr.h"
 #include "main_thread_gtk.h"
+#include "weft/base64.h"
 #include "weft/json.h"
 #include "weft/own_content.h"
 #include "weft_linux_js.h"
@@ -42,22 +44,44 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
     else post_to_main_thread(release);
   }
 
-  void answer(std::string json) {
+  void answer(detail::PageReply answer) {
     if (!is_main_thread()) {
       // Answered from a worker after all: hand it to the main thread, which owns the reply.
-      post_to_main_thread([self = shared_from_this(), json = std::move(json)]() mutable { self->answer(std::move(json)); });
+      post_to_main_thread(
+          [self = shared_from_this(), answer = std::move(answer)]() mutable { self->answer(std::move(answer)); });
       return;
     }
     WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
     if (!reply) return;
-    GBytes* bytes = g_bytes_new(json.data(), json.size());
-    GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context_, bytes));
-    g_bytes_unref(bytes);
+    GObjectPtr<JSCValue> value(std::visit([this](auto& content) { return page_value(std::move(content)); }, answer));
     webkit_script_message_reply_return_value(reply, value.get());
     webkit_script_message_reply_unref(reply);
   }
 
  private:
+  // The answer's text is handed to the engine as it is, without another copy of it here.
+  JSCValue* page_value(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
+    return value;
+  }
+
+  // The engine carries no binary value from here to the page (an ArrayBuffer arrives as an empty
+  // object, a typed array as an object of numbered fields), so bytes go as base64 text, marked as
+  // bytes by the object that holds it: {"base64": <text>}. The bridge's world makes them a
+  // Uint8Array again.
+  JSCValue* page_value(std::vector<std::uint8_t> content) {
+    std::string text = encode_base64(content);
+    std::vector<std::uint8_t>().swap(content);
+    GObjectPtr<JSCValue> encoded(page_value(std::move(text)));
+    JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
+    jsc_value_object_set_property(object, "base64", encoded.get());
+    return object;
+  }
+
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
 };
@@ -97,7 +121,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   origin.local = is_own_content_url(origin.url);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   bridge.host->on_page_message(origin, text_property(message, "body"),
-                               [pending](std::string reply_json) { pending->answer(std::move(reply_json)); });
+                               [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
 }
 

@@ -169,25 +169,50 @@ bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::
   }
 }
 
-std::string HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body) {
-  auto reply = std::make_shared<std::optional<std::string>>();
-  host_->on_page_message(origin, body, [reply](std::string text) { *reply = std::move(text); });
+detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body) {
+  auto reply = std::make_shared<std::optional<detail::PageReply>>();
+  host_->on_page_message(origin, body, [reply](detail::PageReply answer) { *reply = std::move(answer); });
   run_until([&] { return reply->has_value(); });
-  return reply->value_or("");
+  return reply->value_or(std::string());
 }
 
-Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url, bool local,
-                                     std::string_view command, const Json& args) {
+detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url, bool local,
+                                             std::string_view command, const Json& args) {
   std::string window_label = static_cast<detail::AppCore&>(*host_).window_of(webview_label);
   if (window_label.empty()) window_label = webview_label;
   const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url), local};
   const Json message = {{"key", host_->invoke_key()}, {"cmd", command}, {"args", args}};
-  const std::string reply_text = post_message(origin, message.dump());
+  return post_message(origin, message.dump());
+}
+
+namespace {
+
+// The answer a JSON reply text stands for: the value, or the error's text.
+Result<Json> reply_value(const std::string& reply_text) {
   const Json reply = Json::parse(reply_text, nullptr, /*allow_exceptions=*/false);
   if (!reply.is_object()) return make_error("no reply");
   if (reply.value("ok", false)) return reply.value("value", Json());
   const Json error = reply.value("error", Json());
   return make_error(error.is_string() ? error.get<std::string>() : error.dump());
+}
+
+}  // namespace
+
+Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url, bool local,
+                                     std::string_view command, const Json& args) {
+  detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
+  return reply_value(std::get<std::string>(reply));
+}
+
+Result<std::vector<std::uint8_t>> HeadlessBackend::invoke_for_bytes(std::string_view webview_label,
+                                                                    std::string_view page_url, bool local,
+                                                                    std::string_view command, const Json& args) {
+  detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply)) return std::move(*bytes);
+  Result<Json> value = reply_value(std::get<std::string>(reply));
+  if (!value) return value.error();
+  return make_error("the call resolved to JSON, not to bytes: " + value->dump());
 }
 
 void HeadlessBackend::unload_page(std::string_view webview_label) { host_->on_page_unloaded(webview_label); }

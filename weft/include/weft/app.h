@@ -11,6 +11,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "weft/context.h"
@@ -186,7 +187,10 @@ class AppHandle {
 // answer later from another thread; an invocation dropped unanswered is rejected.
 class Invocation {
  public:
-  using Responder = std::function<void(Result<Json>)>;
+  // A JSON value, or raw bytes: those reach the page as a Uint8Array, never as a JSON array of
+  // numbers (each backend carries them the fastest way its engine has).
+  using Answer = std::variant<Json, std::vector<std::uint8_t>>;
+  using Responder = std::function<void(Result<Answer>)>;
   Invocation(std::string command, Json args, AppHandle app, WebviewHandle webview, Responder responder);
   // A call whose body is raw bytes instead of a JSON object of arguments.
   Invocation(std::string command, std::vector<std::uint8_t> bytes, AppHandle app, WebviewHandle webview,
@@ -216,6 +220,9 @@ class Invocation {
 
   // Answers the page once; later answers are ignored.
   void resolve(Json value);
+  // The page's promise resolves to a Uint8Array of these bytes; they are moved, not copied, on
+  // their way to the backend (for file contents and other large binary answers).
+  void resolve_bytes(std::vector<std::uint8_t> bytes);
   void reject(std::string text);
   // An error value answers with its text; a value resolves.
   void answer(Result<Json> result);
@@ -223,6 +230,7 @@ class Invocation {
 
  private:
   Error bytes_payload_error(std::string_view key) const;
+  void respond(Result<Answer> answer);
 
   std::string command_;
   Json args_;

@@ -1,30 +1,38 @@
 // The page's half of the page bridge, in the top frame's own script world:
 // window.__WEFT_IPC__.post(text) hands a message text to the native side and resolves with the
-// reply text (or rejects when the message could not be delivered).
+// reply text, or with a Uint8Array for a call answered with bytes (or rejects when the message
+// could not be delivered).
 (function () {
   "use strict";
   if (window.__WEFT_IPC__) return;
   var pending = new Map();
   var nextId = 1;
-  var parse = JSON.parse;
   var stringify = JSON.stringify;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
 
+  function settle(id) {
+    var call = pending.get(id);
+    if (call) pending.delete(id);
+    return call;
+  }
+
   window.addEventListener(
     "weft:ipc-reply",
     function (event) {
-      var reply;
-      try {
-        reply = parse(event.detail);
-      } catch (ignored) {
+      var detail = event.detail;
+      var call;
+      if (typeof detail === "string") {
+        var space = detail.indexOf(" ");
+        call = settle(Number(detail.slice(0, space)));
+        if (call) call.resolve(detail.slice(space + 1));
         return;
       }
-      var call = reply && pending.get(reply.id);
+      if (typeof detail !== "object" || detail === null) return;
+      call = settle(detail.id);
       if (!call) return;
-      pending.delete(reply.id);
-      if (reply.ok) call.resolve(reply.reply);
-      else call.reject(new Error(reply.error));
+      if (typeof detail.error === "string") call.reject(new Error(detail.error));
+      else call.resolve(detail.bytes);
     },
     true
   );
@@ -33,11 +41,10 @@
   // rejects the call, as everything that goes wrong here does; nothing is left pending.
   function post(message) {
     return new Promise(function (resolve, reject) {
-      var id = nextId++;
       var body = typeof message === "string" ? message : stringify(message);
-      var detail = stringify({ id: id, body: body });
+      var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
-      dispatch(new Custom("weft:ipc-request", { detail: detail }));
+      dispatch(new Custom("weft:ipc-request", { detail: id + " " + body }));
     });
   }
 

@@ -102,11 +102,16 @@ class HeadlessBackend final : public detail::Backend {
                  std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
   // A page call as the web view's bridge would send it, answered as the page would see it: the
-  // value, or the error text.
+  // value, or the error text. A call that resolves to bytes is an error here.
   Result<Json> invoke(std::string_view webview_label, std::string_view page_url, bool local,
                       std::string_view command, const Json& args = Json::object());
-  // A raw message from a page of this origin; the reply's JSON text.
-  std::string post_message(const detail::PageOrigin& origin, std::string_view body);
+  // The same for a call that resolves to bytes (Invocation::resolve_bytes); a JSON value is an
+  // error here.
+  Result<std::vector<std::uint8_t>> invoke_for_bytes(std::string_view webview_label, std::string_view page_url,
+                                                     bool local, std::string_view command,
+                                                     const Json& args = Json::object());
+  // A raw message from a page of this origin; the reply as the bridge hands it to the page.
+  detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body);
   // The page in the web view navigated away or closed.
   void unload_page(std::string_view webview_label);
   // The user closed the window.
@@ -118,6 +123,8 @@ class HeadlessBackend final : public detail::Backend {
   detail::BackendHost& host() { return *host_; }
 
  private:
+  detail::PageReply send_call(std::string_view webview_label, std::string_view page_url, bool local,
+                              std::string_view command, const Json& args);
   void record(std::string_view webview_label, std::string script);
   bool take_wake();
 
