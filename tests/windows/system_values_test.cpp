@@ -37,6 +37,32 @@ TEST(WindowsSystemValues, ThePicturesFolderIsTheUsersKnownFolder) {
   EXPECT_EQ(pictures->filename(), std::filesystem::path(L"Pictures"));
 }
 
+TEST(WindowsSystemValues, BaseDirectoriesAreTheUsersKnownFolders) {
+  using weft::BaseDirectory;
+  namespace fs = std::filesystem;
+  const auto folder = [](BaseDirectory directory) {
+    return native_services()->base_directory(directory, "com.example.app").value_or(fs::path(L"(none)"));
+  };
+  const fs::path local = folder(BaseDirectory::local_data);
+  const fs::path roaming = folder(BaseDirectory::data);
+  EXPECT_TRUE(local.is_absolute());
+  EXPECT_TRUE(roaming.is_absolute());
+  EXPECT_NE(local, roaming);
+  EXPECT_EQ(folder(BaseDirectory::app_local_data), local / L"com.example.app");
+  EXPECT_EQ(folder(BaseDirectory::app_cache), local / L"com.example.app");
+  EXPECT_EQ(folder(BaseDirectory::app_log), local / L"com.example.app" / L"logs");
+  EXPECT_EQ(folder(BaseDirectory::app_data), roaming / L"com.example.app");
+  EXPECT_EQ(folder(BaseDirectory::app_config), roaming / L"com.example.app");
+  EXPECT_EQ(folder(BaseDirectory::picture), *native_services()->pictures_folder());
+  EXPECT_EQ(folder(BaseDirectory::resource), native_services()->program_path()->parent_path());
+  EXPECT_TRUE(fs::is_directory(folder(BaseDirectory::temp)));
+  EXPECT_TRUE(fs::is_directory(folder(BaseDirectory::home)));
+  EXPECT_EQ(folder(BaseDirectory::download).filename(), fs::path(L"Downloads"));
+  for (BaseDirectory none : {BaseDirectory::executable, BaseDirectory::font, BaseDirectory::runtime}) {
+    EXPECT_EQ(native_services()->base_directory(none, "com.example.app"), std::nullopt);
+  }
+}
+
 TEST(WindowsSystemValues, TheInvokeKeyComesFromTheSystemsRandomSource) {
   const std::string first = weft::detail::make_invoke_key();
   const std::string second = weft::detail::make_invoke_key();

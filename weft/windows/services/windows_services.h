@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "weft/base_directory.h"
 #include "weft/folder_watcher.h"
 #include "weft/platform_services.h"
 #include "weft/result.h"
@@ -36,6 +37,9 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
 
 // known_folders_windows.cpp: nothing when the system names no such folder for the user.
 std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id);
+
+// base_directories_windows.cpp: the folder a page's base directory names on Windows.
+std::optional<std::filesystem::path> resolve_base_directory(BaseDirectory directory, std::string_view app_identifier);
 
 // environment_windows.cpp: the value when it is set and valid Unicode, as UTF-8.
 std::optional<std::string> read_environment_text(std::string_view name);
