@@ -1,6 +1,7 @@
 #include "weft/base64.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <numeric>
 
@@ -31,6 +32,18 @@ TEST(Base64, UsesTheStandardAlphabetForEveryByte) {
   const auto decoded = weft::decode_base64(text);
   ASSERT_TRUE(decoded.ok());
   EXPECT_EQ(*decoded, all);
+}
+
+// Every length's tail, against libsodium's encoder.
+TEST(Base64, EncodesAsLibsodiumDoesAtEveryLength) {
+  std::vector<std::uint8_t> bytes(300);
+  randombytes_buf(bytes.data(), bytes.size());
+  for (std::size_t length = 0; length <= bytes.size(); ++length) {
+    std::string expected(sodium_base64_ENCODED_LEN(length, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(expected.data(), expected.size(), bytes.data(), length, sodium_base64_VARIANT_ORIGINAL);
+    expected.pop_back();
+    EXPECT_EQ(weft::encode_base64({bytes.data(), length}), expected) << length;
+  }
 }
 
 TEST(Base64, DecodingIsStrict) {

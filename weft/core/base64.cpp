@@ -2,15 +2,59 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <cstring>
+
 namespace weft {
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12 bits: one look-up for each half of three bytes. File contents
+// are the large texts encoded here, and none of them is a secret, so the encoder is not
+// constant-time; it is several times faster than one that is.
+constexpr std::array<char, 2 * 4096> character_pairs = [] {
+  std::array<char, 2 * 4096> pairs{};
+  for (std::size_t bits = 0; bits < 4096; ++bits) {
+    pairs[2 * bits] = alphabet[bits >> 6];
+    pairs[2 * bits + 1] = alphabet[bits & 63];
+  }
+  return pairs;
+}();
+
+}  // namespace
+
+std::size_t base64_length(std::size_t byte_count) { return (byte_count + 2) / 3 * 4; }
+
+void encode_base64_into(std::span<const std::uint8_t> bytes, char* text) {
+  const std::uint8_t* in = bytes.data();
+  const std::uint8_t* const whole_end = in + bytes.size() / 3 * 3;
+  for (; in != whole_end; in += 3, text += 4) {
+    const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+    std::memcpy(text, &character_pairs[2 * (group >> 12)], 2);
+    std::memcpy(text + 2, &character_pairs[2 * (group & 0xfff)], 2);
+  }
+  switch (bytes.size() % 3) {
+    case 1:
+      text[0] = alphabet[in[0] >> 2];
+      text[1] = alphabet[(in[0] & 3) << 4];
+      text[2] = '=';
+      text[3] = '=';
+      break;
+    case 2:
+      text[0] = alphabet[in[0] >> 2];
+      text[1] = alphabet[(in[0] & 3) << 4 | in[1] >> 4];
+      text[2] = alphabet[(in[1] & 15) << 2];
+      text[3] = '=';
+      break;
+    default:
+      break;
+  }
+}
 
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  const std::size_t with_terminator =
-      sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string text(with_terminator, '\0');
-  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  text.pop_back();
+  std::string text(base64_length(bytes.size()), '\0');
+  encode_base64_into(bytes, text.data());
   return text;
 }
 

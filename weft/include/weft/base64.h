@@ -12,7 +12,10 @@
 namespace weft {
 
 // 4 * ceil(n / 3) characters for n bytes.
+std::size_t base64_length(std::size_t byte_count);
 std::string encode_base64(std::span<const std::uint8_t> bytes);
+// Writes exactly base64_length(bytes.size()) characters, for a text that is part of a larger one.
+void encode_base64_into(std::span<const std::uint8_t> bytes, char* text);
 
 // Accepts only the standard alphabet with its padding: no white space, no missing "=", no bits
 // set after the last byte.
