@@ -6,7 +6,7 @@ namespace weft::facilities {
 // The shell's own facilities in the order they are installed.
 std::vector<Facility> core_facilities() {
   std::vector<Facility> list;
-  list.push_back(Facility{"path", {}, {}, {}});
+  list.push_back(path_facility());
   list.push_back(event_facility());
   list.push_back(Facility{"window", {}, {}, {}});
   list.push_back(Facility{"webview", {}, {}, {}});

@@ -5,6 +5,9 @@
 
 namespace weft::facilities {
 
+// "plugin:path|resolve_directory", "resolve", "normalize", "join", "dirname", "extname",
+// "basename", "is_absolute".
+Facility path_facility();
 // "plugin:event|listen", "unlisten", "emit", "emit_to".
 Facility event_facility();
 // "plugin:app|version", "name", "weft_version", "identifier".
