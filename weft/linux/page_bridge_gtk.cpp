@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <variant>
+#include <string_view>
 
 #include "gobject_ptr.h"
 #include "main_thread_gtk.h"
@@ -86,16 +87,28 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   JSCContext* context_;
 };
 
-std::string text_property(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return {};
-  GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string text(data ? data : "", size);
-  g_bytes_unref(bytes);
-  return text;
-}
+// A text property as the engine's UTF-8, held rather than copied.
+class TextProperty {
+ public:
+  TextProperty(JSCValue* object, const char* name) {
+    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+    if (value && jsc_value_is_string(value.get())) bytes_ = jsc_value_to_string_as_bytes(value.get());
+  }
+  TextProperty(const TextProperty&) = delete;
+  TextProperty& operator=(const TextProperty&) = delete;
+  ~TextProperty() {
+    if (bytes_) g_bytes_unref(bytes_);
+  }
+  std::string_view text() const {
+    if (!bytes_) return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
+    return data ? std::string_view(data, size) : std::string_view();
+  }
+
+ private:
+  GBytes* bytes_ = nullptr;
+};
 
 gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
   webkit_script_message_reply_return_error_message(reply, why);
@@ -111,16 +124,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   // the view's address is the calling page's, as long as the page that sent the message is still
   // the one shown: during a navigation the view already names the next page.
   const char* uri = webkit_web_view_get_uri(view.get());
-  const std::string page_url = text_property(message, "url");
-  if (!uri || page_url != uri) return refuse(reply, "the page is being replaced");
+  const TextProperty page_url(message, "url");
+  if (!uri || page_url.text() != uri) return refuse(reply, "the page is being replaced");
 
   detail::PageOrigin origin;
   origin.window_label = bridge.window_label;
   origin.webview_label = bridge.webview_label;
-  origin.url = page_url;
+  origin.url = page_url.text();
   origin.local = is_own_content_url(origin.url);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  bridge.host->on_page_message(origin, text_property(message, "body"),
+  const TextProperty body(message, "body");
+  bridge.host->on_page_message(origin, body.text(),
                                [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
 }
