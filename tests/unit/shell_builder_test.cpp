@@ -47,7 +47,7 @@ TEST(BuilderTest, InitialisesTheShellsFacilitiesFirstThenTheRegisteredInOrderWit
   EXPECT_EQ(seen[1].settings, (Json{{"endpoints", {"https://x"}}}));
   EXPECT_EQ(seen[2].name, "a");
   EXPECT_THAT(app.handle().facility_names(),
-              ElementsAre("path", "event", "window", "webview", "app", "resources", "image", "menu", "b", "updater", "a"));
+              ElementsAre("path", "event", "window", "webview", "app", "resources", "image", "menu", "tray", "b", "updater", "a"));
   EXPECT_EQ(app.handle().facility_settings("updater"), seen[1].settings);
 }
 

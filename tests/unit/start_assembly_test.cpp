@@ -24,7 +24,7 @@ weft::App build_assembled() {
 TEST(StartAssemblyTest, TheShellsFacilitiesComeFirstThenTheNineInOrder) {
   weft::App app = build_assembled();
   EXPECT_THAT(app.handle().facility_names(),
-              ElementsAre("path", "event", "window", "webview", "app", "resources", "image", "menu", "shell", "opener",
+              ElementsAre("path", "event", "window", "webview", "app", "resources", "image", "menu", "tray", "shell", "opener",
                           "fs", "os", "process", "updater", "dialog", "notification", "deep-link"));
 }
 

@@ -6,6 +6,7 @@
 #include "command_bridge.h"
 #include "event_name_rule.h"
 #include "page_channel_script.h"
+#include "window_events.h"
 #include "weft/dialog.h"
 #include "weft/own_content.h"
 
@@ -117,7 +118,10 @@ void AppCore::request_stop(StopRequest request) {
     std::lock_guard lock(runtime_mutex_);
     runtime = runtime_.get();
   }
-  if (first) (void)post_to_main([this] { stop_loop(); });
+  if (first) {
+    (void)emit(exit_requested_event, {{"code", request.exit_code}}, EventTarget{});
+    (void)post_to_main([this] { stop_loop(); });
+  }
   if (runtime) (void)runtime->park_calling_worker();
 }
 
@@ -156,6 +160,7 @@ bool AppCore::tear_down() {
   states_.clear();
   handler_ = nullptr;
   setup_ = nullptr;
+  tray_handler_ = nullptr;
   facilities_.clear();
   {
     std::lock_guard lock(windows_mutex_);
@@ -218,7 +223,21 @@ void AppCore::on_window_closed(std::string_view window_label) {
   }
   // Outside the registry's lock: a resource's end may ask the registry.
   for (const std::string& webview : webviews) on_page_unloaded(webview);
+  (void)emit(window_destroyed_event, nullptr, EventTarget{false, std::string(window_label)});
   if (none_left) request_stop(StopRequest{});
+}
+
+void AppCore::on_window_event(std::string_view window_label, const WindowEvent& event) {
+  const PageWindowEvent page_event = page_window_event(event);
+  (void)emit(page_event.name, page_event.payload, EventTarget{false, std::string(window_label)});
+}
+
+void AppCore::on_tray_event(std::string_view tray_id, const TrayEvent& event) {
+  if (tray_handler_) tray_handler_(tray_id, event);
+}
+
+void AppCore::on_tray_events(std::function<void(std::string_view, const TrayEvent&)> handler) {
+  tray_handler_ = std::move(handler);
 }
 
 Status AppCore::emit(std::string_view event, const Json& payload, const EventTarget& target) {
@@ -290,6 +309,13 @@ std::string AppCore::window_of(std::string_view webview_label) {
     }
   }
   return {};
+}
+
+std::vector<std::string> AppCore::window_labels() {
+  std::vector<std::string> labels;
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& [label, record] : windows_) labels.push_back(label);
+  return labels;
 }
 
 WindowContent AppCore::window_content(const WindowSettings& settings) const {

@@ -48,6 +48,8 @@ struct StopRequest {
 };
 
 inline constexpr std::string_view loop_ended_message = "the event loop has ended";
+// Told to every listener, pages included, when the loop is first asked to end: {"code": N}.
+inline constexpr std::string_view exit_requested_event = "weft://exit-requested";
 
 class AppCore final : public BackendHost, public std::enable_shared_from_this<AppCore> {
  public:
@@ -95,6 +97,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   void on_quit_requested() override;
   void on_page_unloaded(std::string_view webview_label) override;
   void on_window_closed(std::string_view window_label) override;
+  void on_window_event(std::string_view window_label, const WindowEvent& event) override;
+  void on_tray_event(std::string_view tray_id, const TrayEvent& event) override;
   const GeneratedContext& context() const override { return context_; }
   const std::string& invoke_key() const override { return invoke_key_; }
 
@@ -117,6 +121,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::optional<WindowHandle> window(std::string_view label);
   std::vector<WebviewHandle> webviews_of(std::string_view window_label);
   std::string window_of(std::string_view webview_label);
+  std::vector<std::string> window_labels();
+  // Tray clicks go to the tray facility; main thread.
+  void on_tray_events(std::function<void(std::string_view tray_id, const TrayEvent&)> handler);
   // Main thread.
   Status create_window(const WindowSettings& settings);
   Status set_window_menu(std::string_view window_label, const Menu& menu);
@@ -166,6 +173,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   // Answers of the dialogs on screen, by id; main thread only.
   std::map<std::uint64_t, std::function<void(bool)>> pending_dialogs_;
   std::uint64_t next_dialog_id_ = 1;
+
+  std::function<void(std::string_view, const TrayEvent&)> tray_handler_;  // main thread only
 
   std::mutex menu_handlers_mutex_;
   std::vector<std::function<void(const AppHandle&, const std::string&)>> menu_handlers_;

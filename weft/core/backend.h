@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "weft/config.h"
+#include "tray_icon.h"
 #include "weft/result.h"
 
+#include "window_facts.h"
 namespace weft {
 struct GeneratedContext;
 struct Menu;
@@ -71,6 +73,11 @@ class BackendHost {
   virtual void on_window_closed(std::string_view window_label) = 0;
   // The context the application was built from (assets, policy, windows).
   virtual const GeneratedContext& context() const = 0;
+  // A window's size, place, focus, scale or theme changed, or the user asked to close it. A host
+  // that does not care leaves them.
+  virtual void on_window_event(std::string_view /*window_label*/, const WindowEvent& /*event*/) {}
+  // A click on a tray icon.
+  virtual void on_tray_event(std::string_view /*tray_id*/, const TrayEvent& /*event*/) {}
   // The per-process key that only the top frame's bridge script may carry.
   virtual const std::string& invoke_key() const = 0;
 };
@@ -101,4 +108,28 @@ class Backend {
   virtual Status open_with_default_handler(std::string_view address) = 0;
 };
 
+
+  // ---- The page's window, web-view, menu and tray facilities ----
+  virtual Result<WindowFacts> window_facts(std::string_view label) const = 0;
+  virtual std::vector<MonitorFacts> monitors() const = 0;
+  virtual Result<PhysicalPoint> cursor_position() const = 0;
+  virtual Status toggle_maximize(std::string_view label) = 0;
+  // The web view's place inside its window, and its size.
+  virtual Result<PhysicalRect> webview_bounds(std::string_view label) const = 0;
+  // Opens the web inspector, or closes it when open; an error when the window's settings turn
+  // the developer tools off.
+  virtual Status toggle_devtools(std::string_view label) = 0;
+  // A context menu over the window at a point of its content area (physical pixels), or at the
+  // pointer; its items report as menu items.
+  virtual Status popup_menu(std::string_view window_label, const std::vector<MenuItem>& items,
+                            std::optional<PhysicalPoint> at) = 0;
+  // Shows the tray icon of this id, or updates the one shown.
+  virtual Status set_tray_icon(const TrayIconState& state) = 0;
+  virtual void remove_tray_icon(std::string_view id) = 0;
+
+  // ---- File dialogs ----
+  // Shows the chooser without waiting for it; `answered` runs on the main thread with the chosen
+  // paths, none when it was cancelled or closed.
+  virtual void show_file_dialog(const FileDialog& dialog,
+                                std::function<void(std::vector<std::filesystem::path> chosen)> answered) = 0;
 }  // namespace weft::detail

@@ -8,12 +8,13 @@ std::vector<Facility> core_facilities() {
   std::vector<Facility> list;
   list.push_back(path_facility());
   list.push_back(event_facility());
-  list.push_back(Facility{"window", {}, {}, {}});
-  list.push_back(Facility{"webview", {}, {}, {}});
+  list.push_back(window_facility());
+  list.push_back(webview_facility());
   list.push_back(app_facility());
   list.push_back(resources_facility());
-  list.push_back(Facility{"image", {}, {}, {}});
-  list.push_back(Facility{"menu", {}, {}, {}});
+  list.push_back(image_facility());
+  list.push_back(menu_facility());
+  list.push_back(tray_facility());
   return list;
 }
 

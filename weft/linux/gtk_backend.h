@@ -9,6 +9,7 @@
 #include "backend.h"
 #include "gobject_ptr.h"
 #include "gtk_window.h"
+#include "status_notifier_item.h"
 
 namespace weft::linux_gtk {
 
@@ -33,6 +34,22 @@ class GtkBackend final : public detail::Backend {
   void show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered) override;
   Status open_with_default_handler(std::string_view address) override;
 
+  // The page's window, web-view, menu and tray facilities (gtk_backend_facilities.cpp).
+  Result<detail::WindowFacts> window_facts(std::string_view label) const override;
+  std::vector<detail::MonitorFacts> monitors() const override;
+  Result<detail::PhysicalPoint> cursor_position() const override;
+  Status toggle_maximize(std::string_view label) override;
+  Result<detail::PhysicalRect> webview_bounds(std::string_view label) const override;
+  Status toggle_devtools(std::string_view label) override;
+  Status popup_menu(std::string_view window_label, const std::vector<MenuItem>& items,
+                    std::optional<detail::PhysicalPoint> at) override;
+  Status set_tray_icon(const detail::TrayIconState& state) override;
+  void remove_tray_icon(std::string_view id) override;
+
+  // File dialogs (gtk_file_chooser.cpp).
+  void show_file_dialog(const FileDialog& dialog,
+                        std::function<void(std::vector<std::filesystem::path>)> answered) override;
+
  private:
   struct OpenDialog {
     GtkBackend* backend;
@@ -48,6 +65,7 @@ class GtkBackend final : public detail::Backend {
   GObjectPtr<WebKitWebContext> web_context_;
   std::vector<std::unique_ptr<GtkWebviewWindow>> windows_;
   std::map<GtkWidget*, std::unique_ptr<OpenDialog>> dialogs_;
+  std::map<std::string, std::unique_ptr<StatusNotifierItem>, std::less<>> trays_;
   bool running_ = false;
   guint ready_source_ = 0;
 

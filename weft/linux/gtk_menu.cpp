@@ -77,6 +77,7 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
   const MenuActions& actions = *action->actions;
   switch (action->kind) {
     case Kind::text:
+    case Kind::check:
       if (actions.item_chosen) actions.item_chosen(action->id);
       return;
     case Kind::quit:
@@ -92,6 +93,7 @@ void on_item_activated(GtkMenuItem*, gpointer data) {
       if (actions.view) webkit_web_view_execute_editing_command(actions.view, predefined(action->kind)->editing_command);
       return;
     case Kind::separator:
+    case Kind::submenu:
       return;
   }
 }
@@ -101,12 +103,48 @@ void connect_action(GtkWidget* widget, ItemAction action) {
                         [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags(0));
 }
 
+// The icon beside the item's text; the item keeps its own copy of the pixels.
+GtkWidget* icon_item(const MenuItem& item) {
+  const MenuIcon& icon = *item.icon;
+  GtkWidget* widget = gtk_menu_item_new();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width) * 4);
+  g_bytes_unref(pixels);
+  gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(pixbuf));
+  g_object_unref(pixbuf);
+  gtk_container_add(GTK_CONTAINER(box), gtk_label_new(item.text.c_str()));
+  gtk_container_add(GTK_CONTAINER(widget), box);
+  return widget;
+}
+
+bool has_icon(const MenuItem& item) {
+  return item.icon && item.icon->width > 0 && item.icon->height > 0 &&
+         item.icon->rgba.size() == static_cast<std::size_t>(item.icon->width) * item.icon->height * 4;
+}
+
 // A text the application gave is shown as it stands; the menu support's defaults carry mnemonics.
 GtkWidget* create_item_widget(const MenuItem& item) {
-  if (item.kind == Kind::separator) return gtk_separator_menu_item_new();
-  if (item.kind != Kind::text && item.text.empty()) return gtk_menu_item_new_with_mnemonic(predefined(item.kind)->text);
-  return gtk_menu_item_new_with_label(item.text.c_str());
+  switch (item.kind) {
+    case Kind::separator: return gtk_separator_menu_item_new();
+    case Kind::check: {
+      GtkWidget* widget = gtk_check_menu_item_new_with_label(item.text.c_str());
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
+      return widget;
+    }
+    case Kind::text:
+      if (has_icon(item)) return icon_item(item);
+      return gtk_menu_item_new_with_label(item.text.c_str());
+    case Kind::submenu: return gtk_menu_item_new_with_label(item.text.c_str());
+    default:
+      if (item.text.empty()) return gtk_menu_item_new_with_mnemonic(predefined(item.kind)->text);
+      return gtk_menu_item_new_with_label(item.text.c_str());
+  }
 }
+
+GtkWidget* build_items(const std::vector<MenuItem>& items, GtkAccelGroup* shortcuts,
+                       const std::shared_ptr<const MenuActions>& actions);
 
 std::optional<GtkShortcut> item_shortcut(const MenuItem& item) {
   if (item.accelerator) return gtk_shortcut(*item.accelerator);
@@ -121,11 +159,22 @@ GtkWidget* create_item(const MenuItem& item, GtkAccelGroup* shortcuts,
   GtkWidget* widget = create_item_widget(item);
   if (item.kind == Kind::separator) return widget;
   gtk_widget_set_sensitive(widget, item.enabled);
+  if (item.kind == Kind::submenu) {
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), build_items(item.items, shortcuts, actions));
+    return widget;
+  }
   if (const std::optional<GtkShortcut> shortcut = item_shortcut(item)) {
     gtk_widget_add_accelerator(widget, "activate", shortcuts, shortcut->key, shortcut->modifiers, GTK_ACCEL_VISIBLE);
   }
   connect_action(widget, {actions, item.kind, item.id, item.about.value_or(AboutMetadata{})});
   return widget;
+}
+
+GtkWidget* build_items(const std::vector<MenuItem>& items, GtkAccelGroup* shortcuts,
+                       const std::shared_ptr<const MenuActions>& actions) {
+  GtkWidget* menu = gtk_menu_new();
+  for (const MenuItem& item : items) gtk_menu_shell_append(GTK_MENU_SHELL(menu), create_item(item, shortcuts, actions));
+  return menu;
 }
 
 // What a window's menu consists of, so a later menu can take its place.
@@ -178,11 +227,7 @@ GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* shortcuts, const Menu
   for (const Submenu& submenu : menu.submenus) {
     GtkWidget* title = gtk_menu_item_new_with_label(submenu.text.c_str());
     gtk_widget_set_sensitive(title, submenu.enabled);
-    GtkWidget* items = gtk_menu_new();
-    for (const MenuItem& item : submenu.items) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(items), create_item(item, shortcuts, shared_actions));
-    }
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), build_items(submenu.items, shortcuts, shared_actions));
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
   }
   return bar;
@@ -205,6 +250,35 @@ void set_menu_bar(GtkWindow* window, WebKitWebView* view, const Menu& menu, Menu
                            g_object_unref(installed->shortcuts);
                            delete installed;
                          });
+}
+
+// The menu is destroyed once it has closed, after the chosen item has acted.
+void show_popup_menu(GtkWidget* anchor, const std::vector<MenuItem>& items, MenuActions actions,
+                     std::optional<detail::PhysicalPoint> at) {
+  GtkAccelGroup* shortcuts = gtk_accel_group_new();
+  GtkWidget* menu = build_items(items, shortcuts, std::make_shared<const MenuActions>(std::move(actions)));
+  gtk_menu_set_accel_group(GTK_MENU(menu), shortcuts);
+  g_object_unref(shortcuts);
+  gtk_menu_attach_to_widget(GTK_MENU(menu), anchor, nullptr);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                     g_idle_add(+[](gpointer widget) -> gboolean {
+                       gtk_widget_destroy(GTK_WIDGET(widget));
+                       return G_SOURCE_REMOVE;
+                     },
+                                shell);
+                   }),
+                   nullptr);
+  gtk_widget_show_all(menu);
+  GdkWindow* surface = gtk_widget_get_window(anchor);
+  if (at && surface) {
+    const int scale = gtk_widget_get_scale_factor(anchor);
+    GtkAllocation allocation{};
+    gtk_widget_get_allocation(anchor, &allocation);
+    const GdkRectangle point{allocation.x + at->x / scale, allocation.y + at->y / scale, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  } else {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+  }
 }
 
 GtkWidget* show_about_dialog(GtkWindow* parent, const AboutMetadata& about) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "weft/menu.h"
+#include "window_facts.h"
 
 namespace weft::linux_gtk {
 
@@ -40,6 +41,11 @@ GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* shortcuts, const Menu
 
 // Shows the menu above the web view, in place of the one the window showed before.
 void set_menu_bar(GtkWindow* window, WebKitWebView* view, const Menu& menu, MenuActions actions);
+
+// A context menu of these items over the widget, at a point of it (physical pixels) or at the
+// pointer; it goes away by itself once closed.
+void show_popup_menu(GtkWidget* anchor, const std::vector<MenuItem>& items, MenuActions actions,
+                     std::optional<detail::PhysicalPoint> at);
 
 // The About box: the metadata's title and text with an OK button; it closes itself when answered.
 GtkWidget* show_about_dialog(GtkWindow* parent, const AboutMetadata& about);

@@ -89,7 +89,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
                                                            const detail::WindowContent& content,
                                                            WebKitWebContext* context, detail::BackendHost& host,
                                                            std::function<void()> on_destroyed) {
-  std::unique_ptr<GtkWebviewWindow> window(new GtkWebviewWindow(settings.label, host, std::move(on_destroyed)));
+  std::unique_ptr<GtkWebviewWindow> window(new GtkWebviewWindow(settings, host, std::move(on_destroyed)));
   window->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   apply_window_settings(window->window_, settings);
   set_window_icon(window->window_, content.icon);
@@ -108,6 +108,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
   g_signal_connect(window->window_, "destroy", G_CALLBACK(on_destroy), window.get());
   g_signal_connect(window->view_, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(window->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), window.get());
+  window->watch_changes();
 
   webkit_web_view_load_uri(window->view_, content.url.c_str());
   gtk_widget_show(GTK_WIDGET(window->view_));
@@ -120,6 +121,7 @@ GtkWebviewWindow::~GtkWebviewWindow() {
   if (!window_) return;
   GtkWindow* window = std::exchange(window_, nullptr);
   g_signal_handlers_disconnect_by_data(window, this);
+  g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   g_signal_handlers_disconnect_by_data(std::exchange(view_, nullptr), this);
   gtk_widget_destroy(GTK_WIDGET(window));
 }
@@ -127,6 +129,7 @@ GtkWebviewWindow::~GtkWebviewWindow() {
 void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   g_signal_handlers_disconnect_by_data(self->view_, self);
+  g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), self);
   self->window_ = nullptr;
   self->view_ = nullptr;
   self->host_.on_page_unloaded(self->label_);

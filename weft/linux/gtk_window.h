@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backend.h"
+#include "window_facts.h"
 
 namespace weft::linux_gtk {
 
@@ -36,19 +37,40 @@ class GtkWebviewWindow {
   void unminimize();
   void focus();
 
+  // For the page's window facility (gtk_window_facts.cpp).
+  detail::WindowFacts facts() const;
+  detail::PhysicalRect webview_bounds() const;
+  void toggle_maximize();
+  Status toggle_devtools();
+
  private:
-  GtkWebviewWindow(std::string label, detail::BackendHost& host, std::function<void()> on_destroyed)
-      : label_(std::move(label)), host_(host), on_destroyed_(std::move(on_destroyed)) {}
+  GtkWebviewWindow(const WindowSettings& settings, detail::BackendHost& host, std::function<void()> on_destroyed)
+      : label_(settings.label), settings_(settings), host_(host), on_destroyed_(std::move(on_destroyed)) {}
+  // Reports size, place, focus, scale and theme changes and close requests to the host.
+  void watch_changes();
+  void report(const detail::WindowEvent& event) { host_.on_window_event(label_, event); }
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data);
+  static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static gboolean on_focus_out(GtkWidget* widget, GdkEvent* event, gpointer data);
+  static void on_scale_changed(GObject* object, GParamSpec* spec, gpointer data);
+  static void on_theme_setting_changed(GObject* object, GParamSpec* spec, gpointer data);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
   static void on_destroy(GtkWidget* widget, gpointer data);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                         gpointer data);
 
   std::string label_;
+  // What GTK cannot be asked afterwards (maximizable, minimizable, kept above, developer tools).
+  WindowSettings settings_;
   detail::BackendHost& host_;
   std::function<void()> on_destroyed_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // The last reported values, so that only changes are reported.
+  detail::PhysicalRect last_inner_;
+  int last_scale_ = 0;
+  Theme last_theme_ = Theme::light;
 };
 
 }  // namespace weft::linux_gtk

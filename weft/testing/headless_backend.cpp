@@ -53,6 +53,7 @@ Status HeadlessBackend::create_window(const WindowSettings& settings, const deta
   if (!create_error_.empty()) return make_error(create_error_);
   windows_.push_back({settings, content});
   urls_[settings.label] = content.url;
+  display_.add_window(settings);
   return {};
 }
 
@@ -221,6 +222,7 @@ void HeadlessBackend::close_window(std::string_view label) {
   const auto found = urls_.find(label);
   if (found == urls_.end()) return;
   urls_.erase(found);
+  display_.windows.erase(std::string(label));
   host_->on_page_unloaded(label);
   host_->on_window_closed(label);
 }

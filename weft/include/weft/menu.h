@@ -1,6 +1,7 @@
 // Native menus as data: the shell builds the platform's menus from it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,14 +22,25 @@ struct AboutMetadata {
   std::optional<std::string> icon;
 };
 
+// An item's picture: RGBA rows from the top, owned by the item.
+struct MenuIcon {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 struct MenuItem {
-  enum class Kind { text, separator, quit, cut, copy, paste, select_all, about };
+  // `check` items toggle when chosen; a `submenu` opens its own items.
+  enum class Kind { text, separator, quit, cut, copy, paste, select_all, about, check, submenu };
   Kind kind = Kind::text;
   std::string id;
   std::string text;
   bool enabled = true;
   std::optional<std::string> accelerator;
   std::optional<AboutMetadata> about;
+  bool checked = false;
+  std::optional<MenuIcon> icon;
+  std::vector<MenuItem> items;  // a submenu's
 };
 
 struct Submenu {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "weft/base_directory.h"
 #include "weft/file_system.h"
 #include "weft/folder_watcher.h"
+#include "weft/image.h"
 #include "weft/result.h"
 
 namespace weft {
@@ -84,6 +86,13 @@ class PlatformServices {
     return std::nullopt;
   }
   virtual const FileSystem& file_system() const { return unsupported_file_system(); }
+
+  // A PNG, JPEG or ICO picture (and what else the platform reads) as RGBA; pictures of more than
+  // max_image_pixels are refused before they are decoded.
+  virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const {
+    (void)bytes;
+    return make_error("decoding images is not supported on this platform");
+  }
 };
 
 }  // namespace weft

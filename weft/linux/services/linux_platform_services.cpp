@@ -52,6 +52,9 @@ class LinuxPlatformServices final : public PlatformServices {
     return linux_services::resolve_base_directory(directory, app_identifier);
   }
   const FileSystem& file_system() const override { return linux_services::linux_file_system(); }
+  Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const override {
+    return linux_services::decode_image(bytes);
+  }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ Status install_update(const Updater& updater, const VerifiedUpdate& update);
 std::string to_lowercase_text(std::string_view text);
 bool is_unicode_alphanumeric(char32_t code_point);
 std::string path_to_text_lossy(const std::filesystem::path& path);
+
+// image_decoder_pixbuf.cpp
+Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes);
 
 // base_directories_xdg.cpp
 std::optional<std::filesystem::path> resolve_base_directory(BaseDirectory directory, std::string_view app_identifier);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "headless_display.h"
 #include "weft/app.h"
 #include "weft/dialog.h"
 #include "weft/json.h"
@@ -68,6 +69,26 @@ class HeadlessBackend final : public detail::Backend {
   Status set_window_menu(std::string_view window_label, const Menu& menu) override;
   void show_message_dialog(const MessageDialog& dialog, std::function<void(bool)> answered) override;
   Status open_with_default_handler(std::string_view address) override;
+  // The page's window, web-view, menu and tray facilities (headless_display.cpp).
+  Result<detail::WindowFacts> window_facts(std::string_view label) const override;
+  std::vector<detail::MonitorFacts> monitors() const override;
+  Result<detail::PhysicalPoint> cursor_position() const override;
+  Status toggle_maximize(std::string_view label) override;
+  Result<detail::PhysicalRect> webview_bounds(std::string_view label) const override;
+  Status toggle_devtools(std::string_view label) override;
+  Status popup_menu(std::string_view window_label, const std::vector<MenuItem>& items,
+                    std::optional<detail::PhysicalPoint> at) override;
+  Status set_tray_icon(const detail::TrayIconState& state) override;
+  void remove_tray_icon(std::string_view id) override;
+
+  // File dialogs (headless_file_dialogs.cpp): each is answered as it is shown, with the next of
+  // the answers given, or cancelled when none is left.
+  void show_file_dialog(const FileDialog& dialog,
+                        std::function<void(std::vector<std::filesystem::path>)> answered) override;
+  const std::vector<FileDialog>& file_dialogs() const { return file_dialogs_; }
+  void answer_file_dialogs(std::vector<std::vector<std::filesystem::path>> answers);
+  // The display the facilities read and a test changes.
+  HeadlessDisplay& display() { return display_; }
 
   // What the application did; read on the test's thread.
   const std::vector<CreatedWindow>& windows() const { return windows_; }
@@ -148,6 +169,9 @@ class HeadlessBackend final : public detail::Backend {
   std::string open_error_;
   std::string create_error_;
   std::vector<WindowRequest> window_requests_;
+  HeadlessDisplay display_;
+  std::vector<FileDialog> file_dialogs_;
+  std::deque<std::vector<std::filesystem::path>> file_dialog_answers_;
 };
 
 // A platform of the headless backend and the given services.
