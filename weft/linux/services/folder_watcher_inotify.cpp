@@ -15,6 +15,7 @@
 #include "inotify_tree.h"
 #include "os_error.h"
 #include "inotify_watcher.h"
+#include "watcher_error_text.h"
 
 namespace weft::linux_services {
 namespace {
@@ -167,7 +168,7 @@ Status InotifyWatch::watch(const fs::path& path) {
   struct stat info {};
   const bool exists = ::stat(absolute->c_str(), &info) == 0;
   if (!exists || !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {
-    return make_error("Input watch path is neither a file nor a directory.");
+    return make_error(detail::not_file_or_folder_message);
   }
 
   std::future<Status> reply;

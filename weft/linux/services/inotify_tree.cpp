@@ -8,6 +8,7 @@
 
 #include "inotify_watcher.h"
 #include "os_error.h"
+#include "watcher_error_text.h"
 
 namespace weft::linux_services {
 namespace {
@@ -223,7 +224,7 @@ void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& en
 
 void InotifyTree::handle_watch_event(const inotify_event& event) {
   if (event.mask & IN_Q_OVERFLOW) {
-    deliver_(WatcherError{"Too many changes at once: some were lost", {}});
+    deliver_(WatcherError{detail::changes_lost_message, {}});
     resynchronise();
     return;
   }
@@ -271,7 +272,7 @@ void InotifyTree::handle_self_event(const inotify_event& event, const WatchedFol
   bool of_a_root = false;
   for (const Root& root : roots_) {
     if ((root.is_file ? root.path.parent_path() : root.path) == gone) {
-      deliver_(WatcherError{moved ? "Watched folder was moved away" : "Watched folder was removed",
+      deliver_(WatcherError{moved ? detail::watched_folder_moved_message : detail::watched_folder_removed_message,
                             {root.path}});
       of_a_root = true;
     }

@@ -3,13 +3,13 @@
 #include <cwctype>
 
 #include "linux_services.h"
+#include "unicode_lowercase.h"
 #include "utf8.h"
 
 namespace weft::linux_services {
 namespace {
 
 using detail::decode_utf8_at;
-using detail::append_utf8;
 
 // Case mapping must not follow the user's locale (a Turkish locale would turn "AVI" into "avı"),
 // so it uses the built-in C.UTF-8 tables, which hold the simple Unicode mappings.
@@ -22,13 +22,11 @@ locale_t unicode_ctype() {
   return locale;
 }
 
-constexpr char32_t capital_sigma = 0x03A3;
-constexpr char32_t final_sigma = 0x03C2;
-constexpr char32_t capital_i_with_dot = 0x0130;
-
-bool is_cased(char32_t code_point, locale_t locale) {
-  const auto wide = static_cast<wint_t>(code_point);
-  return towlower_l(wide, locale) != wide || towupper_l(wide, locale) != wide;
+char32_t simple_lower(char32_t code_point) {
+  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(code_point), unicode_ctype()));
+}
+char32_t simple_upper(char32_t code_point) {
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(code_point), unicode_ctype()));
 }
 
 }  // namespace
@@ -42,36 +40,7 @@ bool is_unicode_alphanumeric(char32_t code_point) {
 }
 
 std::string to_lowercase_text(std::string_view text) {
-  const locale_t locale = unicode_ctype();
-  std::string out;
-  out.reserve(text.size());
-  bool previous_cased = false;
-  for (std::size_t at = 0; at < text.size();) {
-    const detail::Utf8Sequence decoded = decode_utf8_at(text, at);
-    if (!decoded.valid) {
-      out.append(text.substr(at, decoded.length));
-      at += decoded.length;
-      previous_cased = false;
-      continue;
-    }
-    at += decoded.length;
-    const char32_t code_point = decoded.code_point;
-    // The two mappings that the simple tables cannot express: the dotted capital I becomes two
-    // characters, and a capital sigma that ends a word becomes the final form.
-    if (code_point == capital_i_with_dot) {
-      out += "i\u0307";
-    } else if (code_point == capital_sigma && previous_cased) {
-      const bool next_cased = at < text.size() && [&] {
-        const detail::Utf8Sequence next = decode_utf8_at(text, at);
-        return next.valid && is_cased(next.code_point, locale);
-      }();
-      append_utf8(out, next_cased ? towlower_l(code_point, locale) : final_sigma);
-    } else {
-      append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(code_point), locale)));
-    }
-    previous_cased = is_cased(code_point, locale);
-  }
-  return out;
+  return detail::lowercase_by_unicode_rules(text, {simple_lower, simple_upper});
 }
 
 std::string path_to_text_lossy(const std::filesystem::path& path) {
