@@ -214,12 +214,12 @@ TEST(BuilderTest, TheAppFacilityAnswersTheApplicationsIdentity) {
   weft::Builder builder;
   auto app = shell_test::run(builder, shell_test::make_context({"plugin:app|version", "plugin:app|name",
                                                                 "plugin:app|identifier", "plugin:app|weft_version",
-                                                                "plugin:window|title"}));
+                                                                "plugin:app|no_such_command"}));
   EXPECT_EQ(app.call("plugin:app|version").value(), "1.2.3");
   EXPECT_EQ(app.call("plugin:app|name").value(), "Sample");
   EXPECT_EQ(app.call("plugin:app|identifier").value(), "org.example.sample");
   EXPECT_TRUE(app.call("plugin:app|weft_version").value().is_string());
-  EXPECT_EQ(app.call("plugin:window|title").error().message, "Command plugin:window|title not found");
+  EXPECT_EQ(app.call("plugin:app|no_such_command").error().message, "Command plugin:app|no_such_command not found");
 }
 
 TEST(InvokeKeyTest, IsTwentyZ85CharactersFreshForEachProcess) {
