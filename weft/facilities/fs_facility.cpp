@@ -255,7 +255,6 @@ void truncate(Invocation& call) {
 Status write_content(Invocation& call, std::string_view command, std::span<const std::uint8_t> bytes) {
   Result<Options> options = Options::read(call, {"baseDir", "append", "create", "createNew", "mode"});
   if (!options) return options.error();
-  WriteOptions write;
   Result<bool> append = options->flag("append", false);
   if (!append) return append.error();
   Result<bool> create = options->flag("create", true);
@@ -266,7 +265,7 @@ Status write_content(Invocation& call, std::string_view command, std::span<const
   if (!mode) return mode.error();
   Result<std::optional<BaseDirectory>> base = options->base_directory("baseDir");
   if (!base) return base.error();
-  write = WriteOptions{*append, *create, *create_new, *mode};
+  const WriteOptions write{*append, *create, *create_new, *mode};
   Result<Target> file = target(call, "path", *base, FsAccess::write);
   if (!file) return file.error();
   Status written = files(call).write_file(file->at, bytes, write);
