@@ -5,6 +5,7 @@
 
 #include "weft/context.h"
 #include "weft/facilities.h"
+#include "weft/update_coordinator.h"
 
 namespace tessivar {
 namespace {
@@ -14,15 +15,7 @@ class AppUpdateHost final : public UpdateHost {
   explicit AppUpdateHost(weft::AppHandle app) : app_(std::move(app)) {}
 
   // The updater facility is always registered; its settings were checked when it started.
-  weft::Result<weft::Updater> build_updater() const override {
-    weft::UpdaterOptions options;
-    options.current_version = app_.context().package_info.version;
-    options.current_exe_args = app_.args();
-    options.target = app_.services().update_target();
-    // An installer that ends the process asks for the shell's orderly end first.
-    options.on_before_exit = [app = app_] { app.exit(0); };
-    return weft::build_updater(app_.state<weft::facilities::UpdaterSettings>().section, std::move(options));
-  }
+  weft::Result<weft::Updater> build_updater() const override { return weft::facilities::build_app_updater(app_); }
 
   // A dialog the loop drops unanswered, at its end, is a "Later".
   bool show_message_dialog(const weft::MessageDialog& dialog) const override {
@@ -32,8 +25,14 @@ class AppUpdateHost final : public UpdateHost {
 
   void restart() const override { app_.restart(); }
 
+  // Through the facility's coordinator, so that a page asking for the same update at the same
+  // time shares this download and install.
   weft::Status install_update(const weft::Updater& updater, const weft::VerifiedUpdate& update) const override {
-    return app_.services().install_update(updater, update);
+    return app_.state<weft::UpdateCoordinator>().install(updater, update);
+  }
+  weft::Result<std::vector<std::uint8_t>> download(const weft::Updater& updater,
+                                                  const weft::Release& release) const override {
+    return app_.state<weft::UpdateCoordinator>().download(updater, release);
   }
 
  private:
@@ -66,7 +65,7 @@ weft::Status check_and_install_update(const UpdateHost& host) {
 
 weft::Status download_and_install_update(const UpdateHost& host, const weft::Updater& updater,
                                         const weft::Release& release) {
-  auto bytes = weft::download_update(updater, release);
+  auto bytes = host.download(updater, release);
   if (!bytes) return bytes.error();
   auto verified = weft::verify_update(updater, release, std::move(*bytes));
   if (!verified) return verified.error();

@@ -21,6 +21,11 @@ class UpdateHost {
   // Asks for the application's restart, which follows once the loop has ended.
   virtual void restart() const = 0;
   virtual weft::Status install_update(const weft::Updater& updater, const weft::VerifiedUpdate& update) const = 0;
+  // The release's package in memory.
+  virtual weft::Result<std::vector<std::uint8_t>> download(const weft::Updater& updater,
+                                                          const weft::Release& release) const {
+    return weft::download_update(updater, release);
+  }
 };
 
 // The task body that the setup step spawns: runs check_and_install_update and drops its result.

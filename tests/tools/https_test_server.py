@@ -6,7 +6,8 @@ files of --dir/files (read at each request, so a test may write them after the s
 the paths listed in --dir/routes.json in the way given there, appends one JSON line per request
 to --dir/requests.log, and writes the port it listens on to --dir/port once it is ready.
 
-routes.json maps a path to {"status": 302, "location": "...", "file": "name", "no_length": true}.
+routes.json maps a path to {"status": 302, "location": "...", "file": "name", "no_length": true,
+"chunk_delay": seconds between the four parts of a slowly sent body}.
 """
 
 import argparse
@@ -15,6 +16,7 @@ import json
 import os
 import ssl
 import subprocess
+import time
 
 
 def make_certificates(folder, names):
@@ -79,7 +81,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        delay = route.get("chunk_delay")
+        if delay is None:
+            self.wfile.write(body)
+            return
+        # Slowly, in four parts, so that a client sees the body arrive in pieces.
+        step = max(1, -(-len(body) // 4))
+        for start in range(0, len(body), step):
+            self.wfile.write(body[start:start + step])
+            self.wfile.flush()
+            time.sleep(delay)
 
 
 def main():

@@ -18,7 +18,7 @@ class HttpClientTest : public testing::Test {
   }
   weft::Result<weft::HttpResponse> get(const std::string& url, weft::HttpHeaders headers = {},
                                        std::optional<std::size_t> limit = std::nullopt) {
-    return weft::HttpClient(settings).get({url, std::move(headers), limit});
+    return weft::HttpClient(settings).get({url, std::move(headers), limit, {}, {}});
   }
   static std::string text(const weft::HttpResponse& response) {
     return std::string(response.body.begin(), response.body.end());

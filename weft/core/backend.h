@@ -5,6 +5,7 @@
 // here is called on the main thread, except wake_main_loop.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,15 +14,16 @@
 #include <variant>
 #include <vector>
 
-#include "weft/config.h"
 #include "tray_icon.h"
+#include "weft/config.h"
 #include "weft/result.h"
-
 #include "window_facts.h"
+
 namespace weft {
 struct GeneratedContext;
 struct Menu;
 struct MessageDialog;
+struct FileDialog;
 }  // namespace weft
 
 namespace weft::detail {
@@ -71,13 +73,13 @@ class BackendHost {
   virtual void on_page_unloaded(std::string_view webview_label) = 0;
   // The window is gone; its label is free again.
   virtual void on_window_closed(std::string_view window_label) = 0;
-  // The context the application was built from (assets, policy, windows).
-  virtual const GeneratedContext& context() const = 0;
   // A window's size, place, focus, scale or theme changed, or the user asked to close it. A host
   // that does not care leaves them.
   virtual void on_window_event(std::string_view /*window_label*/, const WindowEvent& /*event*/) {}
   // A click on a tray icon.
   virtual void on_tray_event(std::string_view /*tray_id*/, const TrayEvent& /*event*/) {}
+  // The context the application was built from (assets, policy, windows).
+  virtual const GeneratedContext& context() const = 0;
   // The per-process key that only the top frame's bridge script may carry.
   virtual const std::string& invoke_key() const = 0;
 };
@@ -106,8 +108,6 @@ class Backend {
   // has answered (true for the first button) or closed it (false).
   virtual void show_message_dialog(const MessageDialog& dialog, std::function<void(bool accepted)> answered) = 0;
   virtual Status open_with_default_handler(std::string_view address) = 0;
-};
-
 
   // ---- The page's window, web-view, menu and tray facilities ----
   virtual Result<WindowFacts> window_facts(std::string_view label) const = 0;
@@ -132,4 +132,6 @@ class Backend {
   // paths, none when it was cancelled or closed.
   virtual void show_file_dialog(const FileDialog& dialog,
                                 std::function<void(std::vector<std::filesystem::path> chosen)> answered) = 0;
+};
+
 }  // namespace weft::detail

@@ -45,9 +45,22 @@ std::string_view trim(std::string_view text) {
 
 struct Transfer {
   CURL* handle = nullptr;
-  std::optional<std::size_t> max_body_bytes;
+  const HttpRequest* request = nullptr;
   HttpResponse response;
   std::optional<std::string> failure;
+  bool response_told = false;
+
+  void tell_response() {
+    if (response_told) return;
+    response_told = true;
+    if (!request->on_response) return;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    request->on_response(status, announced >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(announced))
+                                                : std::nullopt);
+  }
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -72,10 +85,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto& transfer = *static_cast<Transfer*>(user);
   auto& body = transfer.response.body;
   const std::size_t length = size * count;
-  if (transfer.max_body_bytes && length > *transfer.max_body_bytes - body.size()) {
-    transfer.failure = "response body larger than " + std::to_string(*transfer.max_body_bytes) + " bytes";
+  const std::optional<std::size_t>& max_body_bytes = transfer.request->max_body_bytes;
+  if (max_body_bytes && length > *max_body_bytes - body.size()) {
+    transfer.failure = "response body larger than " + std::to_string(*max_body_bytes) + " bytes";
     return 0;
   }
+  transfer.tell_response();
   try {
     if (body.empty()) {
       curl_off_t announced = -1;
@@ -86,6 +101,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   } catch (const std::bad_alloc&) {
     transfer.failure = "out of memory";
     return 0;
+  }
+  if (transfer.request->on_chunk) {
+    transfer.request->on_chunk(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), length));
   }
   return length;
 }
@@ -123,7 +141,7 @@ Result<HttpResponse> HttpClient::get(const HttpRequest& request) const {
 
   Transfer transfer;
   transfer.handle = handle;
-  transfer.max_body_bytes = request.max_body_bytes;
+  transfer.request = &request;
   char error_text[CURL_ERROR_SIZE] = {};
 
   // The safety of every download rests on these; a libcurl that refuses one is not used.
@@ -141,6 +159,9 @@ Result<HttpResponse> HttpClient::get(const HttpRequest& request) const {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, settings_.user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+  if (settings_.timeout) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(settings_.timeout->count(), 1)));
+  }
   if (request.max_body_bytes) {
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
   }
@@ -156,6 +177,8 @@ Result<HttpResponse> HttpClient::get(const HttpRequest& request) const {
     const std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     return make_error("GET " + request.url + ": " + detail);
   }
+  // A body that is empty still had a response.
+  transfer.tell_response();
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);
 }

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "weft/updater.h"
@@ -11,6 +14,12 @@ namespace {
 bool is_https_address(std::string_view address) {
   const auto url = parse_url(address);
   return url.ok() && url->scheme() == "https" && !url->hostname().empty();
+}
+
+// Seconds, as a positive number; fractions are kept to the millisecond.
+std::optional<std::chrono::milliseconds> request_timeout(const Json& seconds) {
+  if (!seconds.is_number() || !(seconds.get<double>() > 0) || seconds.get<double>() > 86400.0 * 365) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds.get<double>() * 1000.0 + 0.5));
 }
 
 }  // namespace
@@ -28,6 +37,9 @@ Status check_updater_section(const Json& settings) {
   }
   if (const auto pubkey = settings.find("pubkey"); pubkey != settings.end() && !pubkey->is_string()) {
     return make_error("updater: `pubkey` is not a text");
+  }
+  if (const auto timeout = settings.find("timeout"); timeout != settings.end() && !request_timeout(*timeout)) {
+    return make_error("updater: `timeout` is not a positive number of seconds");
   }
   return {};
 }
@@ -59,6 +71,10 @@ Result<Updater> build_updater(const Json& settings, UpdaterOptions options) {
   updater.current_exe_args = std::move(options.current_exe_args);
   updater.on_before_exit = std::move(options.on_before_exit);
   updater.http.user_agent = std::string(updater_name) + "/" + std::string(updater_version);
+  if (const auto timeout = settings.find("timeout"); timeout != settings.end()) {
+    updater.http.timeout = request_timeout(*timeout);
+    if (!updater.http.timeout) return make_error("updater: `timeout` is not a positive number of seconds");
+  }
   return updater;
 }
 

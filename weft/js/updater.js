@@ -11,6 +11,7 @@
       return invoke('download', { onEvent: channel, rid: this.rid });
     }
     install() { return invoke('install', { rid: this.rid }); }
+    close() { return weft.core.invoke('plugin:resources|close', { rid: this.rid }); }
     downloadAndInstall(onEvent) {
       const channel = weft.core.transformCallback(onEvent);
       return invoke('download_and_install', { onEvent: channel, rid: this.rid });

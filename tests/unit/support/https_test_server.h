@@ -53,7 +53,7 @@ class HttpsTestServer {
   void serve(std::string_view name, std::span<const std::uint8_t> content) const {
     write_file(files_folder() / name, content);
   }
-  // {"/path": {"status": 302, "location": "...", "file": "name", "no_length": true}}
+  // {"/path": {"status": 302, "location": "...", "file": "name", "no_length": true, "chunk_delay": 0.2}}
   void set_routes(const weft::Json& routes) const { write_file(folder_ / "routes.json", routes.dump()); }
 
   std::vector<RecordedRequest> requests() const {

@@ -3,11 +3,13 @@
 // registered by the application with Builder::add_plugin.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "weft/app.h"
+#include "weft/updater.h"
 
 namespace weft::facilities {
 
@@ -17,8 +19,8 @@ std::vector<Facility> core_facilities();
 // "plugin:shell|open": web, mail and telephone addresses to the system's handler. Its page
 // script sends "_blank" links of those kinds there.
 Facility shell();
-// "plugin:opener|open_url" for addresses the opener's global scope admits; "open_path" and
-// "reveal_item_in_dir" refuse, since that scope admits no path. Its page script sends
+// "plugin:opener|open_url", "open_path" and "reveal_item_in_dir" for the addresses and paths the
+// opener's global scope admits (the built-in scope admits no path). Its page script sends
 // new-context clicks on web, mail and telephone links to "open_url".
 Facility opener();
 
@@ -36,13 +38,24 @@ Facility os(const PlatformServices& services);
 // "plugin:process|exit" and "restart".
 Facility process();
 // Checks its settings section's shape while the application is built and keeps the section as
-// the managed UpdaterSettings, from which the app builds its updater.
-Facility updater();
+// the managed UpdaterSettings, with the managed UpdateCoordinator that every update goes
+// through. "plugin:updater|check", "download", "install", "download_and_install" for the page.
+// `adjust` is for tests: it changes every updater built (trust anchors, the file installed to).
+Facility updater(std::function<void(Updater&)> adjust = {});
 
 struct UpdaterSettings {
   Json section;
+  std::function<void(Updater&)> adjust;
 };
+
+// The application's updater: its settings section, the running version (or the one installed in
+// this run, when newer), the system's target and the recorded command line. An error when the
+// section names no endpoint or key.
+Result<Updater> build_app_updater(const AppHandle& app);
 // "plugin:dialog|message"; its page script turns the page's alert and confirm into it.
+// "plugin:dialog|open" and "save" show the system's file chooser; what the user picks is added to
+// the fs scope for the rest of the run (an opened file or folder for reading, a saved file for
+// writing).
 Facility dialog();
 // Its page script tells the notification namespace the platform.
 Facility notification(const PlatformServices& services);

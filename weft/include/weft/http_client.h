@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +28,8 @@ struct HttpClientSettings {
   // A PEM file of trust anchors used in place of the system's store. Tests set it to trust
   // their own certificate authority; the product leaves it unset.
   std::optional<std::string> ca_file;
+  // The longest a whole request may take; nothing: no limit.
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 struct HttpRequest {
@@ -32,6 +37,11 @@ struct HttpRequest {
   HttpHeaders headers;
   // A body longer than this is an error; nothing means no limit.
   std::optional<std::size_t> max_body_bytes;
+  // Told as the final response's body arrives: once its status and the length the server
+  // announced (nothing when it announced none), then each chunk as it is received. The body is
+  // collected into the response all the same.
+  std::function<void(long status, std::optional<std::uint64_t> length)> on_response;
+  std::function<void(std::span<const std::uint8_t> chunk)> on_chunk;
 };
 
 struct HttpResponse {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "weft/base_directory.h"
+#include "weft/desktop_notifications.h"
 #include "weft/file_system.h"
 #include "weft/folder_watcher.h"
 #include "weft/image.h"
@@ -92,6 +94,22 @@ class PlatformServices {
   virtual Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const {
     (void)bytes;
     return make_error("decoding images is not supported on this platform");
+  }
+
+  // Desktop notifications.
+  // A connection of its own to the desktop's notification server, whose reports go to
+  // `handler`; an error when no server runs. Platforms without one keep this answer.
+  virtual Result<std::unique_ptr<NotificationServer>> connect_notification_server(
+      NotificationSignalHandler handler) const {
+    static_cast<void>(handler);
+    return make_error("desktop notifications are not supported on this platform");
+  }
+
+  // Shows the files or folders (absolute paths) selected in the desktop's file manager; an
+  // error when none offers to.
+  virtual Status show_items_in_folder(const std::vector<std::filesystem::path>& paths) const {
+    static_cast<void>(paths);
+    return make_error("showing items in their folder is not supported on this platform");
   }
 };
 

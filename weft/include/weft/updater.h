@@ -46,12 +46,12 @@ struct UpdaterOptions {
   std::string target;
 };
 
-// The section's shape: null (no settings), or an object whose "endpoints" are URLs and whose
-// "pubkey" is a text. What an updater needs beyond that is build_updater's to check.
+// The section's shape: null (no settings), or an object whose "endpoints" are URLs, whose
+// "pubkey" is a text and whose "timeout" is a positive number of seconds. What an updater needs beyond that is build_updater's to check.
 Status check_updater_section(const Json& settings);
 
-// Builds the updater from its settings section ({"endpoints": [...], "pubkey": "..."}; other keys
-// are ignored). An error when no endpoint is configured, an endpoint is not an https address, or
+// Builds the updater from its settings section ({"endpoints": [...], "pubkey": "...", and
+// optionally "timeout": the most seconds a request may take}; other keys are ignored). An error when no endpoint is configured, an endpoint is not an https address, or
 // the public key is missing.
 Result<Updater> build_updater(const Json& settings, UpdaterOptions options);
 
@@ -73,8 +73,17 @@ Result<std::optional<Release>> parse_release_manifest(std::string_view body, con
 // Fetches the manifest from the first endpoint that answers with a readable one.
 Result<std::optional<Release>> check_for_update(const Updater& updater);
 
-// One GET of the package; the whole body in memory.
-Result<std::vector<std::uint8_t>> download_update(const Updater& updater, const Release& release);
+// What a download tells as it goes: the length the server announced (nothing when it announced
+// none) once the package starts to arrive, then the length of each chunk.
+struct DownloadProgress {
+  std::function<void(std::optional<std::uint64_t> content_length)> started;
+  std::function<void(std::size_t chunk_length)> chunk;
+};
+
+// One GET of the package; the whole body in memory. Progress is told only for a response that
+// delivers the package (a status from 200 to 299).
+Result<std::vector<std::uint8_t>> download_update(const Updater& updater, const Release& release,
+                                                  const DownloadProgress& progress = {});
 
 Status verify_update_signature(std::span<const std::uint8_t> data, std::string_view signature_base64,
                                std::string_view pubkey_base64);

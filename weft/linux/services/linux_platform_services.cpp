@@ -55,6 +55,13 @@ class LinuxPlatformServices final : public PlatformServices {
   Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) const override {
     return linux_services::decode_image(bytes);
   }
+  Result<std::unique_ptr<NotificationServer>> connect_notification_server(
+      NotificationSignalHandler handler) const override {
+    return linux_services::connect_notification_server(std::move(handler));
+  }
+  Status show_items_in_folder(const std::vector<std::filesystem::path>& paths) const override {
+    return linux_services::show_items_in_folder(paths);
+  }
 };
 
 }  // namespace

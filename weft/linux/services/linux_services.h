@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,11 @@ Status install_update(const Updater& updater, const VerifiedUpdate& update);
 std::string to_lowercase_text(std::string_view text);
 bool is_unicode_alphanumeric(char32_t code_point);
 std::string path_to_text_lossy(const std::filesystem::path& path);
+
+// file_manager_dbus.cpp: org.freedesktop.FileManager1.ShowItems on the session bus.
+Status show_items_in_folder(const std::vector<std::filesystem::path>& paths);
+// notification_server_dbus.cpp: the freedesktop notification service on the session bus.
+Result<std::unique_ptr<NotificationServer>> connect_notification_server(NotificationSignalHandler handler);
 
 // image_decoder_pixbuf.cpp
 Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes);
