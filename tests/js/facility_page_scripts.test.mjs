@@ -1,5 +1,6 @@
 // The plug-in facilities' own page scripts in a bare VM context with a small fake DOM: which
-// command a click or a dialog call sends, and whether the page's navigation is prevented.
+// command a click or a dialog call sends, and whether the page's navigation is prevented; and how
+// the page API hands bytes to the bridge.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
@@ -183,4 +184,34 @@ test("the notification namespace is told the platform", () => {
   const filled = script("notification_platform").replace('"@WEFT_PLATFORM@"', JSON.stringify("linux"));
   const page = makePage([pageApi("notification"), filled]);
   assert.equal(page.window.__WEFT__.notification.platform, "linux");
+});
+
+test("the fs namespace sends bytes as the bridge's bytes marker, never as a list of numbers", async () => {
+  const posted = [];
+  const context = {
+    btoa,
+    URL,
+    __WEFT_IPC__: {
+      post(message) {
+        posted.push(JSON.parse(message));
+        return Promise.resolve('{"ok":true,"value":null}');
+      },
+    },
+  };
+  context.window = context;
+  vm.createContext(context);
+  vm.runInContext(pageApi("bridge").replace('"@WEFT_METADATA@"', "{}"), context);
+  vm.runInContext(pageApi("core"), context);
+  vm.runInContext(pageApi("fs"), context);
+  const { fs } = context.__WEFT__;
+  const bytes = vm.runInContext("new Uint8Array([1, 2, 255, 0])", context);
+  await fs.writeFile("/home/u/Downloads/a", bytes);
+  await fs.writeFile("/home/u/Downloads/b", [1, 2, 255, 0]);
+  await fs.writeFile("/home/u/Downloads/c", bytes.subarray(2).buffer.slice(2));
+  assert.deepEqual(posted.map((message) => message.args.data), [
+    { $weft_bytes: "AQL/AA==" },
+    { $weft_bytes: "AQL/AA==" },
+    { $weft_bytes: "/wA=" },
+  ]);
+  assert.throws(() => fs.writeFile("/home/u/Downloads/d", "text"), /expected a Uint8Array/);
 });

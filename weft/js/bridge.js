@@ -37,12 +37,14 @@
     return btoa(text);
   }
 
-  // Raw bytes travel as base64 under a marker the native side recognises.
+  // Raw bytes travel as base64 under a marker the native side recognises: as the whole body of a
+  // call, or as an argument's value that a facility reads as bytes.
+  function bytesValue(data) {
+    if (data instanceof ArrayBuffer) return { $weft_bytes: toBase64(new Uint8Array(data)) };
+    return { $weft_bytes: toBase64(new Uint8Array(data.buffer, data.byteOffset, data.byteLength)) };
+  }
   function encodeArgs(args) {
-    if (args instanceof ArrayBuffer) return { $weft_bytes: toBase64(new Uint8Array(args)) };
-    if (ArrayBuffer.isView(args)) {
-      return { $weft_bytes: toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) };
-    }
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) return bytesValue(args);
     return args === undefined ? {} : args;
   }
 
@@ -82,6 +84,7 @@
       runCallback: runCallback,
       deliverEvent: deliverEvent,
       setMockHandler: setMockHandler,
+      bytesValue: bytesValue,
       metadata: Object.freeze(metadata),
     }),
   });

@@ -7,22 +7,11 @@
   if (!weft) return;
   const invoke = (cmd, args = {}) => weft.core.invoke('plugin:fs|' + cmd, args);
 
-  function toBase64(bytes) {
-    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
-  }
+  const bytesValue = window.__WEFT_INTERNALS__.bytesValue;
   function bytesArg(data) {
-    let bytes;
-    if (data instanceof Uint8Array) bytes = data;
-    else if (data instanceof ArrayBuffer) bytes = new Uint8Array(data);
-    else if (ArrayBuffer.isView(data)) bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-    else if (Array.isArray(data)) bytes = Uint8Array.from(data);
-    else throw new TypeError('expected a Uint8Array, an ArrayBuffer or an array of bytes');
-    return { $weft_bytes: toBase64(bytes) };
+    if (data instanceof ArrayBuffer || ArrayBuffer.isView(data)) return bytesValue(data);
+    if (Array.isArray(data)) return bytesValue(Uint8Array.from(data));
+    throw new TypeError('expected a Uint8Array, an ArrayBuffer or an array of bytes');
   }
   // A path as text; a file: URL names its path.
   function pathArg(path) {
