@@ -135,7 +135,10 @@ TEST_F(BackendConformance, DialogsAskedFromSeveralThreadsAreAnsweredInTheOrderTh
 
 TEST_F(BackendConformance, APageThatGoesAwayTakesItsListenersAndOnlyItsOwn) {
   build({{"main", "index.html"}, {"second", "other.html"}});
-  ASSERT_TRUE(loaded("main", "weft://localhost/index.html"));
+  // Listeners come from loaded pages: a page still loading its first address would take them
+  // with it when it commits.
+  ASSERT_TRUE(driver_->finish_loading(*app_, "main"));
+  ASSERT_TRUE(driver_->finish_loading(*app_, "second"));
   core().events().listen_page("ping", "main", "main", 1);
   core().events().listen_page("ping", "second", "second", 2);
   const auto listeners = [&] { return core().events().page_deliveries("ping", nullptr, {}).size(); };

@@ -28,6 +28,8 @@ class BackendDriver {
   virtual bool press_dialog_button(const weft::App& app, std::string_view message, std::string_view button) = 0;
   // Chooses the item with this text in the window's menu bar; false when there is none.
   virtual bool choose_menu_item(const weft::App& app, std::string_view window, std::string_view text) = 0;
+  // Runs the loop until the web view's page has loaded; false when the time is up.
+  virtual bool finish_loading(const weft::App& app, std::string_view webview) = 0;
   // The page in the web view reloads; true once it has gone.
   virtual bool reload_page(const weft::App& app, std::string_view webview) = 0;
 };

@@ -70,11 +70,15 @@ class GtkDriver final : public BackendDriver {
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
     return true;
   }
-  bool reload_page(const weft::App&, std::string_view webview) override {
+  bool finish_loading(const weft::App&, std::string_view webview) override {
     GtkWidget* view = web_view_in(gtk_test::toplevel_titled(webview));
-    if (!view) return false;
+    return view && run_until([&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view)); },
+                             std::chrono::seconds(10));
+  }
+  bool reload_page(const weft::App& app, std::string_view webview) override {
+    GtkWidget* view = web_view_in(gtk_test::toplevel_titled(webview));
+    if (!view || !finish_loading(app, webview)) return false;
     WebKitWebView* web_view = WEBKIT_WEB_VIEW(view);
-    if (!run_until([&] { return !webkit_web_view_is_loading(web_view); }, std::chrono::seconds(10))) return false;
     webkit_web_view_reload(web_view);
     return run_until([&] { return !webkit_web_view_is_loading(web_view); }, std::chrono::seconds(10));
   }

@@ -51,6 +51,10 @@ class HeadlessDriver final : public BackendDriver {
     }
     return false;
   }
+  // A headless page is loaded as soon as its window exists.
+  bool finish_loading(const weft::App& app, std::string_view webview) override {
+    return weft::testing::headless(app).webview_url(webview).has_value();
+  }
   bool reload_page(const weft::App& app, std::string_view webview) override {
     weft::testing::headless(app).unload_page(webview);
     return true;

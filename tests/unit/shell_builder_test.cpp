@@ -219,7 +219,9 @@ TEST(BuilderTest, TheAppFacilityAnswersTheApplicationsIdentity) {
   EXPECT_EQ(app.call("plugin:app|name").value(), "Sample");
   EXPECT_EQ(app.call("plugin:app|identifier").value(), "org.example.sample");
   EXPECT_TRUE(app.call("plugin:app|weft_version").value().is_string());
-  EXPECT_EQ(app.call("plugin:app|no_such_command").error().message, "Command plugin:app|no_such_command not found");
+  const weft::Result<Json> unknown = app.call("plugin:app|no_such_command");
+  ASSERT_FALSE(unknown) << unknown.value().dump();
+  EXPECT_EQ(unknown.error().message, "Command plugin:app|no_such_command not found");
 }
 
 TEST(InvokeKeyTest, IsTwentyZ85CharactersFreshForEachProcess) {

@@ -86,10 +86,13 @@ class Claim {
     return Claim(update);
   }
   Claim(Claim&& other) noexcept : update_(std::move(other.update_)) {}
-  ~Claim() {
+  ~Claim() { release(); }
+  // Ends the claim before the page hears the outcome, so the page's next step finds it free.
+  void release() {
     if (!update_) return;
     std::lock_guard lock(update_->mutex);
     update_->busy = false;
+    update_.reset();
   }
 
  private:
@@ -111,9 +114,12 @@ Status download_into(const AppHandle& app, const std::shared_ptr<PendingUpdate>&
   Result<std::vector<std::uint8_t>> package =
       app.state<UpdateCoordinator>().download(update->updater, update->release, progress);
   if (!package) return package.error();
+  {
+    // Kept before the page hears "Finished", which lets it install at once.
+    std::lock_guard lock(update->mutex);
+    update->package = std::move(*package);
+  }
   channel.send(app, {{"event", "Finished"}}, owner);
-  std::lock_guard lock(update->mutex);
-  update->package = std::move(*package);
   return {};
 }
 
@@ -142,12 +148,15 @@ void on_update(Invocation& call, bool downloads, bool installs) {
   if (!claim) return call.reject(claim.error().message);
   auto held = std::make_shared<Claim>(std::move(*claim));
   answer_later(call, [update = *update, channel, installs, held](const AppHandle& app) -> Result<Json> {
-    if (channel) {
-      if (Status downloaded = download_into(app, update, *channel); !downloaded) return downloaded.error();
-    }
-    if (installs) {
-      if (Status installed = install_downloaded(app, update); !installed) return installed.error();
-    }
+    Status done = [&]() -> Status {
+      if (channel) {
+        if (Status downloaded = download_into(app, update, *channel); !downloaded) return downloaded;
+      }
+      if (installs) return install_downloaded(app, update);
+      return {};
+    }();
+    held->release();
+    if (!done) return done.error();
     return Json();
   });
 }

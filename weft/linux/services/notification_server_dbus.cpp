@@ -50,8 +50,17 @@ class DbusNotificationServer final : public NotificationServer {
 
   ~DbusNotificationServer() override {
     g_dbus_connection_signal_unsubscribe(connection_, subscription_);
-    // Quitting from here is safe: the loop wakes up and returns.
-    g_main_loop_quit(loop_);
+    // The quit runs inside the loop: a quit from here could come before the thread has started
+    // the loop, which would then run for ever.
+    GSource* stop = g_idle_source_new();
+    g_source_set_callback(
+        stop, +[](gpointer loop) {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return gboolean(G_SOURCE_REMOVE);
+        },
+        loop_, nullptr);
+    g_source_attach(stop, context_);
+    g_source_unref(stop);
     thread_.join();
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
