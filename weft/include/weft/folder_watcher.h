@@ -46,8 +46,9 @@ class FolderWatcher {
   explicit FolderWatcher(std::unique_ptr<Watch> watch) : watch_(std::move(watch)) {}
   FolderWatcher(FolderWatcher&&) noexcept = default;
   FolderWatcher& operator=(FolderWatcher&&) noexcept = default;
-  // Dropping the watcher ends its watch: its thread is stopped and joined, so no change is
-  // delivered afterwards (when dropped on its own thread, the thread ends after the handler).
+  // Dropping the watcher ends its watch: no change is delivered afterwards. A delivery already
+  // under way is waited for (not when dropped from inside the handler, on the watcher's own
+  // thread); whether the thread itself is joined is the platform's choice.
   ~FolderWatcher() = default;
 
   // Returns once the thread watches the folder and every folder below it, including folders that
