@@ -60,9 +60,13 @@ def main():
         checks.expect(results.get("shallow") == target, "arguments 102 levels deep are taken")
         checks.expect(results.get("deep") == {"error": "invalid IPC message: nested deeper than 128 levels"},
                       "a message 10,000 levels deep is refused by the native side")
-        for name in ("deepest", "post_deepest", "post_deepest_text"):
+        for name in ("deepest", "post_deepest"):
             error = results.get(name, {}).get("error", "")
             checks.expect(error and error != "still pending", f"the call {name} is rejected with an error")
+        # The transport answers with the reply's text, here the native side's refusal.
+        refusal = '{"ok":false,"error":"invalid IPC message: nested deeper than 128 levels"}'
+        checks.expect(results.get("post_deepest_text") == {"value": refusal},
+                      "a raw message 100,000 levels deep is answered with the native refusal")
         checks.expect(results.get("after") == target, "the bridge answers an ordinary call afterwards")
         checks.expect_running(program)
     checks.finish()
