@@ -160,7 +160,9 @@ TEST(OpenerFacilityTest, WithoutAFileManagerRevealingOpensTheItemsFolder) {
   const std::string root = folder.path().string();
   shell_test::Running app = run_with_paths({{root + "/**", true}});
   ASSERT_TRUE(app.call("plugin:opener|reveal_item_in_dir", {{"paths", {root + "/docs/a.txt", root + "/docs/b.txt"}}}).ok());
-  EXPECT_THAT(session.monitor_log(), testing::HasSubstr("member=ShowItems"));
+  // The monitor writes what it saw a moment later.
+  EXPECT_TRUE(test_support::DesktopSession::wait_for(
+      [&] { return session.monitor_log().find("member=ShowItems") != std::string::npos; }));
   EXPECT_THAT(app.backend.opened_addresses(), ElementsAre("file://" + root + "/docs"));
   // One path outside the scope refuses the whole call.
   EXPECT_FALSE(app.call("plugin:opener|reveal_item_in_dir", {{"paths", {root + "/a", "/etc/passwd"}}}).ok());
