@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_folder.h"
+#include "support/seen_change.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ using weft::FolderNotification;
 using weft::FolderWatcher;
 using weft::WatcherError;
 
-struct Seen {
-  ChangeKind kind;
-  fs::path path;
-  bool operator==(const Seen&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-  return out << static_cast<int>(seen.kind) << " " << seen.path;
-}
+using Seen = test_support::SeenChange;
 
 // Collects what a watcher delivers; tests wait on it with a generous limit, so a slow machine
 // only makes them slower.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_folder.h"
+#include "support/seen_change.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Seen {
-  ChangeKind kind;
-  fs::path path;
-  bool operator==(const Seen&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Seen& seen) {
-  return out << static_cast<int>(seen.kind) << " " << seen.path;
-}
+using Seen = test_support::SeenChange;
 
 // A tree on an inotify descriptor of its own. Changes are queued by the system call that makes
 // them, so whatever a test did is in the queue when it asks.
