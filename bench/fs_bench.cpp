@@ -123,6 +123,23 @@ void BM_WriteFile64MiBThroughBridge(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFile64MiBThroughBridge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same write with the bytes beside the message, as the page sends large bytes.
+void BM_WriteFile64MiBBytesBeside(benchmark::State& state) {
+  FsApp bench;
+  const std::vector<std::uint8_t> bytes(file_bytes, 'y');
+  const weft::Json args{{"path", (bench.home / "Downloads/out.bin").string()}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::uint8_t> sent = bytes;
+    state.ResumeTiming();
+    auto answer = bench.backend->invoke_with_bytes("main", "weft://localhost/index.html", true, "plugin:fs|write_file",
+                                                   args, std::move(sent));
+    if (!answer) state.SkipWithError(answer.error().message.c_str());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));
+}
+BENCHMARK(BM_WriteFile64MiBBytesBeside)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_WriteFile64MiBPlainWriteAndSync(benchmark::State& state) {
   FsApp bench;
   const std::vector<std::uint8_t> bytes(file_bytes, 'y');

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct PageMessage {
   weft::detail::PageOrigin origin;
   std::string body;
   std::string said;  // the text a page passed to say()
+  std::optional<std::vector<std::uint8_t>> bytes;  // what came beside the text
 };
 
 // Every test page can call say(text): a message {"say": text} through the bridge.
@@ -112,10 +114,18 @@ class Harness final : public weft::detail::BackendHost {
   }
   void on_page_message(const weft::detail::PageOrigin& origin, std::string_view body,
                        Reply reply) override {
+    record(origin, body, std::nullopt, std::move(reply));
+  }
+  void on_page_bytes_message(const weft::detail::PageOrigin& origin, std::string_view body,
+                             std::vector<std::uint8_t> bytes, Reply reply) override {
+    record(origin, body, std::move(bytes), std::move(reply));
+  }
+  void record(const weft::detail::PageOrigin& origin, std::string_view body,
+              std::optional<std::vector<std::uint8_t>> bytes, Reply reply) {
     const weft::Json message = weft::Json::parse(body, nullptr, false);
     std::string said = message.is_object() ? message.value("say", "") : "";
     EXPECT_EQ(message.value("key", ""), key_) << "every message carries the invoke key";
-    messages.push_back({origin, std::string(body), std::move(said)});
+    messages.push_back({origin, std::string(body), std::move(said), std::move(bytes)});
     if (answer) answer(messages.back(), reply);
     else reply("null");
   }

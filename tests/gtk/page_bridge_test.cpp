@@ -61,6 +61,38 @@ TEST(PageBridge, BytesAnswersReachThePageAsAUint8Array) {
   EXPECT_EQ(harness.messages[1].said, "true 0,1,34,255; invalid IPC message: not a JSON object");
 }
 
+// Bytes given beside a message reach the host as they are, a view of part of a buffer as just
+// that part, with the message keyed like any other; the answers come back as text or as bytes.
+TEST(PageBridge, BytesBesideAMessageReachTheHostAndAnswersComeBack) {
+  Harness harness(pages({{"/index.html", R"(<!doctype html><script>
+      var ipc = window.__WEFT_IPC__;
+      var large = new Uint8Array(300000);
+      for (var i = 0; i < large.length; i++) large[i] = (i * 7) & 255;
+      var part = new Uint8Array([9, 8, 7, 6, 5]).subarray(1, 4);
+      ipc.post(JSON.stringify({ say: "large" }), large).then(function (text) {
+        return ipc.post(JSON.stringify({ say: "part" }), part).then(function (bytes) {
+          say(text + "; " + (bytes instanceof Uint8Array) + " " + Array.from(bytes).join(","));
+        });
+      }).catch(function (error) { say("failed: " + error.message); });
+    </script>)"}}));
+  ASSERT_TRUE(harness.start());
+  harness.answer = [](const gtk_test::PageMessage& message, gtk_test::Reply& reply) {
+    if (message.said == "large") reply(R"({"ok":true,"value":"written"})");
+    else if (message.said == "part") reply(std::vector<std::uint8_t>{0, 255, 34});
+    else reply("null");
+  };
+  ASSERT_TRUE(harness.open("index.html").ok());
+  ASSERT_TRUE(harness.run_until_messages(3));
+  std::vector<std::uint8_t> large(300000);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7);
+  ASSERT_TRUE(harness.messages[0].bytes.has_value());
+  EXPECT_EQ(*harness.messages[0].bytes, large);
+  EXPECT_EQ(harness.messages[0].origin.url, harness.messages[2].origin.url);
+  EXPECT_EQ(harness.messages[1].bytes, (std::vector<std::uint8_t>{8, 7, 6}));
+  EXPECT_FALSE(harness.messages[2].bytes.has_value());
+  EXPECT_EQ(harness.messages[2].said, R"({"ok":true,"value":"written"}; true 0,255,34)");
+}
+
 TEST(PageBridge, ADroppedAnswerRejectsThePageCall) {
   Harness harness(pages({{"/index.html", R"(<!doctype html><script>
       say("drop me").catch(function (error) {

@@ -186,14 +186,16 @@ test("the notification namespace is told the platform", () => {
   assert.equal(page.window.__WEFT__.notification.platform, "linux");
 });
 
-test("the fs namespace sends bytes as the bridge's bytes marker, never as a list of numbers", async () => {
+test("the fs namespace sends bytes as bytes: small ones under the bridge's marker, large ones beside the message, never as a list of numbers", async () => {
   const posted = [];
+  const beside = [];
   const context = {
     btoa,
     URL,
     __WEFT_IPC__: {
-      post(message) {
+      post(message, bytes) {
         posted.push(JSON.parse(message));
+        beside.push(bytes);
         return Promise.resolve('{"ok":true,"value":null}');
       },
     },
@@ -214,4 +216,10 @@ test("the fs namespace sends bytes as the bridge's bytes marker, never as a list
     { $weft_bytes: "/wA=" },
   ]);
   assert.throws(() => fs.writeFile("/home/u/Downloads/d", "text"), /expected a Uint8Array/);
+  // Large bytes go beside the message, as they are, and the arguments keep only the rest.
+  const large = vm.runInContext("new Uint8Array(100000).fill(7)", context);
+  await fs.writeFile("/home/u/Downloads/e", large, { append: true });
+  assert.deepEqual(posted.at(-1), { cmd: "plugin:fs|write_file", args: { path: "/home/u/Downloads/e", options: { append: true } } });
+  assert.equal(beside.at(-1).byteLength, 100000);
+  assert.equal(beside.slice(0, 3).every((bytes) => bytes === undefined), true);
 });

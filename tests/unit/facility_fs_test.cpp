@@ -273,6 +273,112 @@ TEST_F(FsFacilityTest, WatchDeliversChangesToThePageCallbackUntilUnwatched) {
   EXPECT_THAT(error_of("unwatch", {{"rid", rid}}), ::testing::HasSubstr("not found"));
 }
 
+// Large bytes travel beside the message, not in its JSON: write_file and write take them from
+// there, and refuse a call that gives them twice.
+TEST_F(FsFacilityTest, BytesBesideTheMessageAreWritten) {
+  const auto call_with_bytes = [&](std::string_view command, const Json& args, std::vector<std::uint8_t> bytes) {
+    return running->backend.invoke_with_bytes("main", shell_test::local_page, true, "plugin:fs|" + std::string(command), args,
+                                              std::move(bytes));
+  };
+  std::vector<std::uint8_t> large(300000);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7);
+  ASSERT_TRUE(call_with_bytes("write_file", {{"path", in_downloads("large.bin")}, {"options", Json::object()}}, large));
+  EXPECT_EQ(call_for_bytes("read_file", {{"path", in_downloads("large.bin")}}).value(), large);
+
+  const Json rid = call("open", {{"path", in_downloads("large.bin")}, {"options", {{"append", true}}}}).value();
+  EXPECT_EQ(call_with_bytes("write", {{"rid", rid}}, {1, 2, 3}).value(), 3);
+  EXPECT_EQ(fs::file_size(downloads / "large.bin"), large.size() + 3);
+
+  EXPECT_THAT(call_with_bytes("write_file", {{"path", in_downloads("twice.bin")}, {"data", {1}}}, {2}).error().message,
+              ::testing::HasSubstr("the bytes came both as the argument and beside it"));
+  EXPECT_THAT(call_with_bytes("write_file", {{"path", in_downloads("../secret.txt")}}, {2}).error().message,
+              ::testing::StartsWith("forbidden path: "));
+  EXPECT_FALSE(fs::exists(downloads / "twice.bin"));
+  EXPECT_EQ(read_file(home / "secret.txt"), "secret");
+}
+
+// A denied part of Downloads stays denied however the page names it: through a link to it, a
+// link to a folder above it, or a folder that holds it (moved or removed whole).
+TEST_F(FsFacilityTest, DeniedPathsStayDeniedThroughLinksAndTheFoldersThatHoldThem) {
+  fs::create_directories(downloads / "box/private");
+  fs::create_directories(downloads / "public");
+  write_file(downloads / "box/private/key.txt", "key");
+  fs::create_symlink("box/private/key.txt", downloads / "key_link");
+  fs::create_symlink("box/private", downloads / "private_link");
+  fs::create_symlink("../box", downloads / "public/box_link");
+  running.reset();
+  weft::Builder builder;
+  builder.add_plugin(weft::facilities::fs());
+  weft::GeneratedContext context = shell_test::make_context({});
+  context.access_table = tessivar::build_access_table();
+  weft::GlobalScope& scope = context.access_table.global_scopes.find("fs")->second;
+  for (const char* denied : {"$DOWNLOAD/box/private", "$DOWNLOAD/box/private/**"}) {
+    scope.deny.push_back(weft::make_scope_entry("path", denied));
+  }
+  running.emplace(shell_test::run(builder, std::move(context)));
+
+  const std::string key_link = in_downloads("key_link");
+  const std::string via_folder = in_downloads("private_link/key.txt");
+  const std::string via_parent = in_downloads("public/box_link/private/key.txt");
+  struct Case {
+    std::string command;
+    Json args;
+  };
+  const std::vector<Case> cases = {
+      {"read_file", {{"path", key_link}}},
+      {"read_file", {{"path", via_folder}}},
+      {"read_file", {{"path", via_parent}}},
+      {"stat", {{"path", via_parent}}},
+      {"read_dir", {{"path", in_downloads("private_link")}}},
+      {"open", {{"path", key_link}, {"options", {{"read", true}}}}},
+      {"write_text_file", {{"path", key_link}, {"data", "x"}}},
+      {"write_text_file", {{"path", in_downloads("private_link/new.txt")}, {"data", "x"}}},
+      {"mkdir", {{"path", in_downloads("private_link/made/deeper")}, {"options", {{"recursive", true}}}}},
+      {"mkdir", {{"path", in_downloads("public/box_link/private/made")}}},
+      {"copy_file", {{"fromPath", key_link}, {"toPath", in_downloads("copy.txt")}}},
+      {"copy_file", {{"fromPath", in_downloads("inside.txt")}, {"toPath", via_folder}}},
+      {"rename", {{"oldPath", via_folder}, {"newPath", in_downloads("taken.txt")}}},
+      {"rename", {{"oldPath", in_downloads("box")}, {"newPath", in_downloads("moved")}}},
+      {"rename", {{"oldPath", in_downloads("inside.txt")}, {"newPath", via_parent}}},
+      {"remove", {{"path", in_downloads("box")}, {"options", {{"recursive", true}}}}},
+      {"remove", {{"path", downloads.string()}, {"options", {{"recursive", true}}}}},
+      {"remove", {{"path", via_parent}}},
+      {"truncate", {{"path", key_link}, {"len", 0}}},
+      {"watch", {{"paths", {in_downloads("private_link")}}, {"onEvent", 1}}},
+      {"watch", {{"paths", {in_downloads("public/box_link/private")}}, {"onEvent", 1}}},
+  };
+  const auto before = snapshot(home.path());
+  for (const Case& c : cases) {
+    EXPECT_THAT(error_of(c.command, c.args), ::testing::StartsWith("forbidden path: ")) << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(snapshot(home.path()), before);
+  // What is not denied is reached as before, through links as well.
+  EXPECT_EQ(call("read_text_file", {{"path", in_downloads("public/box_link/../../inside.txt")}}).value(), "inside");
+  EXPECT_TRUE(call("read_dir", {{"path", in_downloads("public/box_link")}}));
+  ASSERT_TRUE(call("rename", {{"oldPath", in_downloads("public")}, {"newPath", in_downloads("public2")}}));
+}
+
+// A watch is started on where its checked path leads, not on the path's text again.
+TEST_F(FsFacilityTest, AWatchThroughALinkWatchesWhereTheLinkLed) {
+  fs::create_directories(downloads / "real");
+  fs::create_symlink("real", downloads / "alias");
+  const Json rid = call("watch", {{"paths", {in_downloads("alias")}}, {"onEvent", 7}}).value();
+  // The link now leads elsewhere; the watch stays where the check found it.
+  fs::remove(downloads / "alias");
+  fs::create_directories(downloads / "alias");
+  write_file(downloads / "alias/decoy.txt", "x");
+  write_file(downloads / "real/seen.txt", "x");
+  const auto delivered = [&](std::string_view name) {
+    for (const std::string& script : running->backend.evaluated_scripts("main")) {
+      if (script.find("runCallback(7, ") != std::string::npos && script.find(name) != std::string::npos) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(running->backend.run_until([&] { return delivered(in_downloads("real/seen.txt")); }));
+  EXPECT_FALSE(delivered("decoy.txt"));
+  ASSERT_TRUE(call("unwatch", {{"rid", rid}}));
+}
+
 TEST(FsScopeTest, ReachesAndDenyEntries) {
   const auto lookup = [](std::string_view variable) -> std::optional<fs::path> {
     if (variable == "$DOWNLOAD") return fs::path("/home/u/Downloads");

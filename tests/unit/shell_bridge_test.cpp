@@ -235,6 +235,50 @@ TEST_F(BridgeTest, ABytesBodyArrivesDecoded) {
   EXPECT_EQ(received, (std::vector<std::uint8_t>{0, 1, 2}));
 }
 
+// Bytes beside the message's text: with no arguments they are the call's body, as the marker's
+// bytes are; beside arguments they come with them. The message is checked as any other.
+TEST_F(BridgeTest, BytesBesideTheMessageReachTheCommandAsTheyAre) {
+  Json seen;
+  std::vector<std::uint8_t> received;
+  auto app = start([&](weft::Invocation& call) {
+    received = call.bytes();
+    seen = {{"args", call.args()}, {"payload", call.has_bytes_payload()}, {"bytes", call.has_bytes()}};
+    call.resolve(nullptr);
+    return true;
+  });
+  const std::string key = app.backend.host().invoke_key();
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const std::vector<std::uint8_t> bytes = {0, '"', 0xff, '}', 10};
+  struct Case {
+    Json message;
+    Json seen;  // what the command saw; null: refused with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"key", key}, {"cmd", "echo"}}, {{"args", Json::object()}, {"payload", true}, {"bytes", true}}, ""},
+      {{{"key", key}, {"cmd", "echo"}, {"args", nullptr}}, {{"args", Json::object()}, {"payload", true}, {"bytes", true}}, ""},
+      {{{"key", key}, {"cmd", "echo"}, {"args", {{"path", "/a"}}}}, {{"args", {{"path", "/a"}}}, {"payload", false}, {"bytes", true}}, ""},
+      {{{"key", key}, {"cmd", "echo"}, {"args", {{"$weft_bytes", "AAEC"}}}}, nullptr, "both inside the text and beside it"},
+      {{{"key", "wrong-key-of-20-char"}, {"cmd", "echo"}}, nullptr, "invoke key"},
+      {{{"key", key}, {"cmd", "nope"}, {"args", Json::object()}}, nullptr, "Command nope not allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.dump());
+    seen = nullptr;
+    received.clear();
+    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, c.message.dump(), bytes)));
+    if (c.seen.is_null()) {
+      EXPECT_EQ(reply["ok"], false);
+      EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr(c.error));
+      EXPECT_TRUE(seen.is_null());
+    } else {
+      EXPECT_EQ(reply["ok"], true);
+      EXPECT_EQ(seen, c.seen);
+      EXPECT_EQ(received, bytes);
+    }
+  }
+}
+
 TEST_F(BridgeTest, EveryCallIsAnsweredExactlyOnce) {
   auto app = start([](weft::Invocation& call) {
     if (call.command() == "echo") {

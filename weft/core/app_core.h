@@ -93,6 +93,8 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   void run_main_thread_tasks() override;
   void on_page_message(const PageOrigin& origin, std::string_view body,
                        std::function<void(PageReply reply)> reply) override;
+  void on_page_bytes_message(const PageOrigin& origin, std::string_view body, std::vector<std::uint8_t> bytes,
+                             std::function<void(PageReply reply)> reply) override;
   void on_menu_item(std::string_view id) override;
   void on_quit_requested() override;
   void on_page_unloaded(std::string_view webview_label) override;

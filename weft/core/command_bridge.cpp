@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include "app_core.h"
@@ -19,8 +20,8 @@ constexpr std::string_view facility_prefix = "plugin:";
 // No command nests its arguments anywhere near this deep, and copying or printing arguments
 // recurses once a level: a message nested deep enough would run the stack out.
 constexpr std::size_t max_message_depth = 128;
-// Far above any command's arguments; a bytes payload travels as base64, a third larger than
-// the bytes themselves.
+// Far above any command's arguments; a bytes payload inside the text travels as base64, a third
+// larger than the bytes themselves.
 constexpr std::size_t max_message_bytes = std::size_t{512} << 20;
 
 Error invalid_message(std::string_view why) { return make_error("invalid IPC message: " + std::string(why)); }
@@ -115,6 +116,7 @@ Result<PageMessage> parse_page_message(std::string_view body, std::string_view i
   const auto args = message.find("args");
   if (args == message.end() || args->is_null()) return parsed;
   if (!args->is_object()) return invalid_message("`args` must be an object");
+  parsed.has_args = true;
   const auto marker = args->find(bytes_marker_key);
   if (marker != args->end() && args->size() == 1) {
     if (!marker->is_string()) return invalid_message("the bytes payload must be base64 text");
@@ -138,9 +140,15 @@ Result<CommandKey> split_command_key(std::string_view key) {
 }
 
 void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
-                         std::function<void(PageReply reply)> reply) {
+                         std::optional<std::vector<std::uint8_t>> bytes, std::function<void(PageReply reply)> reply) {
   Result<PageMessage> message = parse_page_message(body, core.invoke_key());
   if (!message) return reply(error_reply(message.error()));
+  if (bytes) {
+    if (message->bytes) return reply(error_reply(invalid_message("the bytes came both inside the text and beside it")));
+    if (bytes->size() > max_page_bytes) {
+      return reply(error_reply(invalid_message("its bytes are larger than " + std::to_string(max_page_bytes) + " bytes")));
+    }
+  }
   Result<CommandKey> key = split_command_key(message->command_key);
   if (!key) return reply(error_reply(key.error()));
 
@@ -157,8 +165,11 @@ void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_vi
 
   Invocation::Responder responder = make_responder(core, std::move(reply));
   const std::string command(key->command);
+  // Bytes beside a message without arguments are the call's body, as the marker's bytes are.
+  if (bytes && !message->has_args) message->bytes = std::exchange(bytes, std::nullopt);
   Invocation call = message->bytes ? Invocation(command, std::move(*message->bytes), core.handle(), *webview, responder)
-                                   : Invocation(command, std::move(message->args), core.handle(), *webview, responder);
+                    : bytes ? Invocation(command, std::move(message->args), std::move(*bytes), core.handle(), *webview, responder)
+                            : Invocation(command, std::move(message->args), core.handle(), *webview, responder);
 
   if (key->facility.empty()) {
     const bool handled = core.handler() && core.handler()(call);

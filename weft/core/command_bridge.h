@@ -6,7 +6,9 @@
 // A page message is JSON text:
 //   {"key": <invoke key>, "cmd": <command key>, "args": <object of arguments>}
 // where the arguments may instead be the bytes marker {"$weft_bytes": <base64 text>} for a call
-// whose body is raw bytes. The command key is an application command's bare name
+// whose body is raw bytes. Large bytes travel beside the text instead, as the message's own bytes
+// part: then the arguments are absent (the bytes are the call's body) or an object (the bytes go
+// with them, as a file's content does). The command key is an application command's bare name
 // ("cmd_target_url") or "plugin:<facility>|<command>". The reply is JSON text:
 //   {"ok": true, "value": <json>}  or  {"ok": false, "error": <json>},
 // or, for a call resolved with bytes, the bytes themselves (see PageReply).
@@ -32,6 +34,7 @@ inline constexpr std::string_view bytes_marker_key = "$weft_bytes";
 struct PageMessage {
   std::string command_key;
   Json args = Json::object();
+  bool has_args = false;  // the message gave an object of arguments
   std::optional<std::vector<std::uint8_t>> bytes;
 };
 
@@ -46,6 +49,6 @@ struct CommandKey {
 Result<CommandKey> split_command_key(std::string_view key);
 
 void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
-                         std::function<void(PageReply reply)> reply);
+                         std::optional<std::vector<std::uint8_t>> bytes, std::function<void(PageReply reply)> reply);
 
 }  // namespace weft::detail

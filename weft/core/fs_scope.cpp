@@ -45,6 +45,27 @@ bool denies(const FsScopeEntry& entry, const Native& path) {
   return entry.reach != FsReach::itself && rest_offset(path, folder).has_value();
 }
 
+// Whether `entry` denies `location` or, `with_contents`, anything below it.
+bool denies_at(const FsScopeEntry& entry, const Native& location, bool with_contents) {
+  return denies(entry, location) || (with_contents && rest_offset(entry.path.native(), location).has_value());
+}
+
+// The check of what is opened beneath `anchor`, for the deny entries within its folder; none
+// when no part of it is denied.
+std::function<bool(const fs::path&, bool)> opened_deny_check(const std::vector<FsScopeEntry>& deny, const Native& anchor) {
+  std::vector<FsScopeEntry> within;
+  for (const FsScopeEntry& entry : deny) {
+    if (entry.path.native() == anchor || rest_offset(entry.path.native(), anchor)) within.push_back(entry);
+  }
+  if (within.empty()) return nullptr;
+  return [within = std::move(within)](const fs::path& location, bool with_contents) {
+    const fs::path normal_location = location.lexically_normal();
+    return std::any_of(within.begin(), within.end(), [&](const FsScopeEntry& entry) {
+      return denies_at(entry, normal_location.native(), with_contents);
+    });
+  };
+}
+
 fs::path normal(const fs::path& path) {
   fs::path result = path.lexically_normal();
   // "/a/b/" and "/a/b" are one folder.
@@ -140,7 +161,9 @@ Result<FsScopeMatch> FsScope::check(const fs::path& path, FsAccess access) const
         best_rest = std::move(rest);
       }
     }
-    if (best != nullptr) return FsScopeMatch{best->path, fs::path(std::move(*best_rest))};
+    if (best != nullptr) {
+      return FsScopeMatch{best->path, fs::path(std::move(*best_rest)), opened_deny_check(deny_, best->path.native())};
+    }
   }
   return make_error("forbidden path: " + path.string());
 }

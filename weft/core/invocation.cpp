@@ -28,6 +28,17 @@ Invocation::Invocation(std::string command, std::vector<std::uint8_t> bytes, App
     : command_(std::move(command)),
       args_(Json::object()),
       bytes_payload_(true),
+      has_bytes_(true),
+      bytes_(std::move(bytes)),
+      app_(std::move(app)),
+      webview_(std::move(webview)),
+      responder_(std::move(responder)) {}
+
+Invocation::Invocation(std::string command, Json args, std::vector<std::uint8_t> bytes, AppHandle app,
+                       WebviewHandle webview, Responder responder)
+    : command_(std::move(command)),
+      args_(std::move(args)),
+      has_bytes_(true),
       bytes_(std::move(bytes)),
       app_(std::move(app)),
       webview_(std::move(webview)),
@@ -37,6 +48,7 @@ Invocation::Invocation(Invocation&& other) noexcept
     : command_(std::move(other.command_)),
       args_(std::move(other.args_)),
       bytes_payload_(other.bytes_payload_),
+      has_bytes_(other.has_bytes_),
       bytes_(std::move(other.bytes_)),
       app_(other.app_),
       webview_(other.webview_),

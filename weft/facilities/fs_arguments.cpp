@@ -111,7 +111,12 @@ Result<FsScopeMatch> check_scope(const Invocation& call, const fs::path& path, F
   return scope->check(path, access);
 }
 
-Result<std::vector<std::uint8_t>> bytes_argument(const Invocation& call, std::string_view key) {
+Result<PageBytes> bytes_argument(const Invocation& call, std::string_view key) {
+  const bool given = call.args().contains(key);
+  if (call.has_bytes() && !call.has_bytes_payload()) {
+    if (given) return call.invalid_argument(key, "the bytes came both as the argument and beside it");
+    return PageBytes(std::span<const std::uint8_t>(call.bytes()));
+  }
   Result<Json> value = call.json_argument(key);
   if (!value) return value.error();
   if (value->is_object()) {
@@ -121,7 +126,7 @@ Result<std::vector<std::uint8_t>> bytes_argument(const Invocation& call, std::st
     }
     Result<std::vector<std::uint8_t>> bytes = decode_base64(marker->get_ref<const std::string&>());
     if (!bytes) return call.invalid_argument(key, "the bytes are not base64: " + bytes.error().message);
-    return bytes;
+    return PageBytes(std::move(*bytes));
   }
   if (!value->is_array()) return call.invalid_argument(key, "expected bytes");
   std::vector<std::uint8_t> bytes;
@@ -132,7 +137,7 @@ Result<std::vector<std::uint8_t>> bytes_argument(const Invocation& call, std::st
     }
     bytes.push_back(item.get<std::uint8_t>());
   }
-  return bytes;
+  return PageBytes(std::move(bytes));
 }
 
 Result<std::uint64_t> count_argument(const Invocation& call, std::string_view key, std::uint64_t limit) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,9 +49,22 @@ Result<std::filesystem::path> page_path_text(const Invocation& call, std::string
 // fs facility admits nothing.
 Result<FsScopeMatch> check_scope(const Invocation& call, const std::filesystem::path& path, FsAccess access);
 
-// Bytes as the page sends them: the bridge's bytes marker {"$weft_bytes": <base64>} (the page
-// API's way), or an array of numbers 0-255.
-Result<std::vector<std::uint8_t>> bytes_argument(const Invocation& call, std::string_view key);
+// Bytes as the page sends them: beside the arguments, where the key is then absent (the page
+// API's way for large bytes, used where the call holds them), or as the key's value, the bridge's
+// bytes marker {"$weft_bytes": <base64>} (the page API's way for small ones) or an array of
+// numbers 0-255, decoded here.
+class PageBytes {
+ public:
+  explicit PageBytes(std::span<const std::uint8_t> beside) : view_(beside) {}
+  explicit PageBytes(std::vector<std::uint8_t> decoded) : decoded_(std::move(decoded)), view_(decoded_) {}
+  PageBytes(PageBytes&& other) noexcept = default;
+  std::span<const std::uint8_t> bytes() const { return view_; }
+
+ private:
+  std::vector<std::uint8_t> decoded_;
+  std::span<const std::uint8_t> view_;
+};
+Result<PageBytes> bytes_argument(const Invocation& call, std::string_view key);
 
 // A whole number argument in [0, limit].
 Result<std::uint64_t> count_argument(const Invocation& call, std::string_view key, std::uint64_t limit);

@@ -274,9 +274,9 @@ Status write_content(Invocation& call, std::string_view command, std::span<const
 }
 
 void write_file(Invocation& call) {
-  Result<std::vector<std::uint8_t>> bytes = bytes_argument(call, "data");
+  Result<PageBytes> bytes = bytes_argument(call, "data");
   if (!bytes) return call.answer(bytes.error());
-  Status written = write_content(call, "write_file", *bytes);
+  Status written = write_content(call, "write_file", bytes->bytes());
   if (!written) return call.answer(written.error());
   call.resolve(nullptr);
 }
@@ -371,9 +371,9 @@ void read(Invocation& call) {
 void write(Invocation& call) {
   Result<std::shared_ptr<FileResource>> file = file_resource(call);
   if (!file) return call.answer(file.error());
-  Result<std::vector<std::uint8_t>> bytes = bytes_argument(call, "data");
+  Result<PageBytes> bytes = bytes_argument(call, "data");
   if (!bytes) return call.answer(bytes.error());
-  Result<std::size_t> count = (*file)->use([&bytes](OpenFile& open) { return open.write(*bytes); });
+  Result<std::size_t> count = (*file)->use([&bytes](OpenFile& open) { return open.write(bytes->bytes()); });
   if (!count) return call.answer(failure("write", (*file)->path(), count.error()));
   call.resolve(*count);
 }

@@ -175,9 +175,13 @@ void start_watch(Invocation& call) {
     if (!path) return call.answer(path.error());
     Result<FsScopeMatch> at = check_scope(call, *path, FsAccess::read);
     if (!at) return call.answer(at.error());
-    Result<FileInfo> info = call.app().services().file_system().stat(*at, true);
-    if (!info) return call.answer(failure("watch", *path, info.error()));
-    roots.push_back(std::move(*path));
+    // The watcher takes a path, so it is given where the checked path really leads, and that is
+    // checked in turn: a link within the scope cannot carry the watch to a part it refuses.
+    Result<stdfs::path> located = call.app().services().file_system().locate(*at);
+    if (!located) return call.answer(failure("watch", *path, located.error()));
+    Result<FsScopeMatch> real = check_scope(call, *located, FsAccess::read);
+    if (!real) return call.answer(make_error("forbidden path: " + path->string() + ": it leads to " + located->string()));
+    roots.push_back(std::move(*located));
   }
 
   auto state = std::make_shared<WatchState>(call.app(), call.webview(), *callback, roots, *recursive, delay);

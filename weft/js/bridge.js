@@ -37,34 +37,57 @@
     return btoa(text);
   }
 
-  // Raw bytes travel as base64 under a marker the native side recognises: as the whole body of a
-  // call, or as an argument's value that a facility reads as bytes.
-  function bytesValue(data) {
-    if (data instanceof ArrayBuffer) return { $weft_bytes: toBase64(new Uint8Array(data)) };
-    return { $weft_bytes: toBase64(new Uint8Array(data.buffer, data.byteOffset, data.byteLength)) };
+  // Bytes up to this size travel inside the message, as base64 under a marker the native side
+  // recognises, which costs less than a transfer of their own; larger ones travel beside the
+  // message as bytes, handed to the transport as they are.
+  const inlineBytesLimit = 64 * 1024;
+
+  function asBytes(data) {
+    if (data instanceof ArrayBuffer) return new Uint8Array(data);
+    return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
   }
-  function encodeArgs(args) {
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) return bytesValue(args);
-    return args === undefined ? {} : args;
+  function bytesValue(data) {
+    return { $weft_bytes: toBase64(asBytes(data)) };
   }
 
-  async function invoke(cmd, args, options) {
-    if (mockHandler) return mockHandler(cmd, args, options);
+  async function send(cmd, args, bytes) {
     const ipc = window.__WEFT_IPC__;
     if (!ipc || typeof ipc.post !== 'function') throw 'the native bridge is not available';
     let message;
     try {
-      message = JSON.stringify({ cmd: cmd, args: encodeArgs(args) });
+      message = JSON.stringify(args === undefined ? { cmd: cmd } : { cmd: cmd, args: args });
     } catch (error) {
       // Arguments nested too deeply for the engine's stack, cyclic ones or BigInts.
       throw 'invalid IPC message: ' + String((error && error.message) || error);
     }
-    const replyText = await ipc.post(message);
+    const replyText = await (bytes ? ipc.post(message, bytes) : ipc.post(message));
     // A call answered with bytes resolves to them, a Uint8Array; every other reply is JSON text.
     if (ArrayBuffer.isView(replyText)) return replyText;
     const reply = typeof replyText === 'string' ? JSON.parse(replyText) : replyText;
     if (reply && reply.ok === true) return reply.value;
     throw reply ? reply.error : 'no reply from the native side';
+  }
+
+  async function invoke(cmd, args, options) {
+    if (mockHandler) return mockHandler(cmd, args, options);
+    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+      const bytes = asBytes(args);
+      if (bytes.byteLength > inlineBytesLimit) return send(cmd, undefined, bytes);
+      return send(cmd, bytesValue(bytes));
+    }
+    return send(cmd, args === undefined ? {} : args);
+  }
+
+  // A call whose argument `key` is bytes (a Uint8Array or an ArrayBuffer): small ones go in the
+  // arguments, large ones beside them, where the command finds them when the key is absent.
+  async function invokeWithBytes(cmd, args, key, data) {
+    const bytes = asBytes(data);
+    if (mockHandler || bytes.byteLength <= inlineBytesLimit) {
+      const withBytes = Object.assign({}, args);
+      withBytes[key] = bytesValue(bytes);
+      return mockHandler ? mockHandler(cmd, withBytes) : send(cmd, withBytes);
+    }
+    return send(cmd, args, bytes);
   }
 
   // The native side calls this, in the main world, once per page listener.
@@ -84,7 +107,7 @@
       runCallback: runCallback,
       deliverEvent: deliverEvent,
       setMockHandler: setMockHandler,
-      bytesValue: bytesValue,
+      invokeWithBytes: invokeWithBytes,
       metadata: Object.freeze(metadata),
     }),
   });

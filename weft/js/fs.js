@@ -1,18 +1,20 @@
 // The file-system facility's namespace, limited by the fs scope. Bytes travel as bytes: the page
 // receives a Uint8Array, and what it sends (Uint8Array, ArrayBuffer or array) goes as the
-// bridge's bytes marker, never as a list of numbers.
+// bridge's bytes, never as a list of numbers.
 (function () {
   'use strict';
   const weft = window.__WEFT__;
   if (!weft) return;
   const invoke = (cmd, args = {}) => weft.core.invoke('plugin:fs|' + cmd, args);
 
-  const bytesValue = window.__WEFT_INTERNALS__.bytesValue;
+  const invokeWithBytes = window.__WEFT_INTERNALS__.invokeWithBytes;
   function bytesArg(data) {
-    if (data instanceof ArrayBuffer || ArrayBuffer.isView(data)) return bytesValue(data);
-    if (Array.isArray(data)) return bytesValue(Uint8Array.from(data));
+    if (data instanceof ArrayBuffer || ArrayBuffer.isView(data)) return data;
+    if (Array.isArray(data)) return Uint8Array.from(data);
     throw new TypeError('expected a Uint8Array, an ArrayBuffer or an array of bytes');
   }
+  // The bytes go as the argument "data".
+  const withData = (cmd, args, data) => invokeWithBytes('plugin:fs|' + cmd, args, 'data', bytesArg(data));
   // A path as text; a file: URL names its path.
   function pathArg(path) {
     if (path instanceof URL) {
@@ -34,7 +36,7 @@
       buffer.set(bytes);
       return bytes.length;
     }
-    write(data) { return invoke('write', { rid: this.rid, data: bytesArg(data) }); }
+    write(data) { return withData('write', { rid: this.rid }, data); }
     seek(offset, whence) { return invoke('seek', { rid: this.rid, offset: offset, whence: whence }); }
     stat() { return invoke('fstat', { rid: this.rid }); }
     truncate(len) { return invoke('ftruncate', { rid: this.rid, len: len }); }
@@ -82,7 +84,7 @@
     mkdir: withPath('mkdir'),
     remove: withPath('remove'),
     truncate: (path, len, options = {}) => invoke('truncate', { path: pathArg(path), len: len, options: options }),
-    writeFile: (path, data, options = {}) => invoke('write_file', { path: pathArg(path), data: bytesArg(data), options: options }),
+    writeFile: (path, data, options = {}) => withData('write_file', { path: pathArg(path), options: options }, data),
     writeTextFile: (path, data, options = {}) => invoke('write_text_file', { path: pathArg(path), data: String(data), options: options }),
     copyFile: (from, to, options = {}) => invoke('copy_file', { fromPath: pathArg(from), toPath: pathArg(to), options: options }),
     rename: (from, to, options = {}) => invoke('rename', { oldPath: pathArg(from), newPath: pathArg(to), options: options }),

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "gobject_ptr.h"
+#include "page_bridge_gtk.h"
 #include "weft/context.h"
 #include "weft/own_content.h"
 
@@ -28,6 +29,7 @@ std::string policy_for(WebKitURISchemeRequest* request, const detail::BackendHos
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
+  if (serve_page_bridge_request(request)) return;
   const auto& host = *static_cast<const detail::BackendHost*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const AssetAccess* assets = host.context().assets.get();
@@ -64,6 +66,9 @@ void register_own_content_scheme(WebKitWebContext* context, detail::BackendHost&
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, &host, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  // A page of another origin reads a response of this scheme only where the response allows it,
+  // as the page bridge's replies to bytes messages do; the shell's content allows no other origin.
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
 void set_own_content_policy(WebKitWebView* view, const std::string& policy) {

@@ -1,6 +1,11 @@
 #include "page_bridge_gtk.h"
 
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <string_view>
 
@@ -14,12 +19,29 @@
 namespace weft::linux_gtk {
 namespace {
 
+constexpr char bridge_key[] = "weft-page-bridge";
+
 struct Bridge {
   detail::BackendHost* host;
   std::string window_label;
   std::string webview_label;
   GWeakRef view;
 };
+
+// The origin of a message from the view's top page, whose address the bridge's world reported:
+// nothing while the view already shows another page (during a navigation the view names the next
+// one). The message signal and a scheme request name no frame; only the top frame's bridge
+// world has the invoke key, which the core checks.
+std::optional<detail::PageOrigin> page_origin(const Bridge& bridge, WebKitWebView* view, std::string_view page_url) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || page_url != uri) return std::nullopt;
+  detail::PageOrigin origin;
+  origin.window_label = bridge.window_label;
+  origin.webview_label = bridge.webview_label;
+  origin.url = std::string(page_url);
+  origin.local = is_own_content_url(origin.url);
+  return origin;
+}
 
 // One page call awaiting its answer. Whatever happens to the answer callback (answered, dropped,
 // destroyed on another thread), WebKit's reply object is answered once and released on the main
@@ -120,23 +142,127 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   if (!jsc_value_is_object(message)) return refuse(reply, "the message did not come from the page bridge");
   GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
   if (!view) return refuse(reply, "the web view is gone");
-  // The message signal names no frame or origin. The handler exists only in the top frame, so
-  // the view's address is the calling page's, as long as the page that sent the message is still
-  // the one shown: during a navigation the view already names the next page.
-  const char* uri = webkit_web_view_get_uri(view.get());
   const TextProperty page_url(message, "url");
-  if (!uri || page_url.text() != uri) return refuse(reply, "the page is being replaced");
+  std::optional<detail::PageOrigin> origin = page_origin(bridge, view.get(), page_url.text());
+  if (!origin) return refuse(reply, "the page is being replaced");
 
-  detail::PageOrigin origin;
-  origin.window_label = bridge.window_label;
-  origin.webview_label = bridge.webview_label;
-  origin.url = page_url.text();
-  origin.local = is_own_content_url(origin.url);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   const TextProperty body(message, "body");
-  bridge.host->on_page_message(origin, body.text(),
+  bridge.host->on_page_message(*origin, body.text(),
                                [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
+}
+
+// A bytes request awaiting its answer; like PendingReply, it answers WebKit's request once, on the
+// main thread, whatever happens to the answer callback.
+class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
+ public:
+  PendingRequest(WebKitURISchemeRequest* request, std::string allowed_origin)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))), allowed_origin_(std::move(allowed_origin)) {}
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
+  ~PendingRequest() {
+    WebKitURISchemeRequest* request = std::exchange(request_, nullptr);
+    if (!request) return;
+    auto release = [request] {
+      fail(request, "the call was dropped without an answer");
+      g_object_unref(request);
+    };
+    if (is_main_thread()) release();
+    else post_to_main_thread(release);
+  }
+
+  static void fail(WebKitURISchemeRequest* request, const char* why) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, why);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+
+  void answer(detail::PageReply answer) {
+    if (!is_main_thread()) {
+      post_to_main_thread(
+          [self = shared_from_this(), answer = std::move(answer)]() mutable { self->answer(std::move(answer)); });
+      return;
+    }
+    GObjectPtr<WebKitURISchemeRequest> request(std::exchange(request_, nullptr));
+    if (!request) return;
+    const bool bytes = std::holds_alternative<std::vector<std::uint8_t>>(answer);
+    GBytes* body = std::visit(
+        [](auto& content) {
+          using Content = std::decay_t<decltype(content)>;
+          auto* owned = new Content(std::move(content));
+          return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                            [](gpointer data) { delete static_cast<Content*>(data); }, owned);
+        },
+        answer);
+    const auto length = static_cast<gint64>(g_bytes_get_size(body));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+    g_bytes_unref(body);
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    const char* type = bytes ? "application/octet-stream" : "application/json";
+    webkit_uri_scheme_response_set_content_type(response.get(), type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_set_content_type(headers, type, nullptr);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    // The bridge's world reads the reply from its page's origin; only that origin may.
+    if (!allowed_origin_.empty()) {
+      soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowed_origin_.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request.get(), response.get());
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  std::string allowed_origin_;
+};
+
+// A header's percent-encoded text, decoded; nothing when it is missing or not valid.
+std::optional<std::string> encoded_header(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (!value) return std::nullopt;
+  GBytes* decoded = g_uri_unescape_bytes(value, -1, nullptr, nullptr);
+  if (!decoded) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(decoded, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(decoded);
+  return text;
+}
+
+// The request's body, read once into the buffer the call keeps; refused past the bytes limit.
+Result<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request, SoupMessageHeaders* headers) {
+  std::vector<std::uint8_t> bytes;
+  GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return bytes;
+  const goffset announced = headers ? soup_message_headers_get_content_length(headers) : 0;
+  constexpr std::size_t chunk = std::size_t{1} << 20;
+  std::size_t filled = 0;
+  bytes.resize(announced > 0 && static_cast<std::size_t>(announced) <= detail::max_page_bytes
+                   ? static_cast<std::size_t>(announced)
+                   : chunk);
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > detail::max_page_bytes) break;
+      bytes.resize(bytes.size() + std::max(chunk, bytes.size() / 2));
+    }
+    GError* error = nullptr;
+    const gssize count = g_input_stream_read(stream.get(), bytes.data() + filled, bytes.size() - filled, nullptr, &error);
+    if (count < 0) {
+      Error failed = make_error(std::string("the bytes could not be read: ") + error->message);
+      g_error_free(error);
+      return failed;
+    }
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  if (filled > detail::max_page_bytes) {
+    return make_error("the bytes are larger than " + std::to_string(detail::max_page_bytes) + " bytes");
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
@@ -151,21 +277,66 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
 
 std::string isolated_bridge_script(const std::string& invoke_key) {
   std::string source(linux_js::page_bridge_isolated);
-  const std::string placeholder = "\"__WEFT_INVOKE_KEY__\"";
-  source.replace(source.find(placeholder), placeholder.size(), Json(invoke_key).dump());
+  const auto fill = [&source](const std::string& placeholder, const std::string& value) {
+    source.replace(source.find(placeholder), placeholder.size(), Json(value).dump());
+  };
+  fill("\"__WEFT_INVOKE_KEY__\"", invoke_key);
+  fill("\"__WEFT_BYTES_ENDPOINT__\"", page_bridge_bytes_endpoint);
   return source;
 }
 
 }  // namespace
 
+bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!uri || std::strcmp(uri, page_bridge_bytes_endpoint) != 0) return false;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::strcmp(method, "POST") != 0) {
+    PendingRequest::fail(request, "the page bridge takes messages only");
+    return true;
+  }
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  auto* bridge = view ? static_cast<Bridge*>(g_object_get_data(G_OBJECT(view), bridge_key)) : nullptr;
+  if (!bridge) {
+    PendingRequest::fail(request, "the web view has no page bridge");
+    return true;
+  }
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const std::optional<std::string> message = encoded_header(headers, "X-Weft-Message");
+  const std::optional<std::string> page_url = encoded_header(headers, "X-Weft-Page");
+  if (!message || !page_url) {
+    PendingRequest::fail(request, "the message did not come from the page bridge");
+    return true;
+  }
+  std::optional<detail::PageOrigin> origin = page_origin(*bridge, view, *page_url);
+  if (!origin) {
+    PendingRequest::fail(request, "the page is being replaced");
+    return true;
+  }
+  Result<std::vector<std::uint8_t>> bytes = request_body(request, headers);
+  if (!bytes) {
+    PendingRequest::fail(request, bytes.error().message.c_str());
+    return true;
+  }
+  const char* allowed = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  auto pending = std::make_shared<PendingRequest>(request, allowed ? allowed : "");
+  bridge->host->on_page_bytes_message(*origin, *message, std::move(*bytes),
+                                      [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
+  return true;
+}
+
 void install_page_bridge(WebKitWebView* view, detail::BackendHost& host, const PageBridgeSettings& settings) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   auto* bridge = new Bridge{&host, settings.window_label, settings.webview_label, {}};
   g_weak_ref_init(&bridge->view, view);
+  g_object_set_data(G_OBJECT(view), bridge_key, bridge);
   const std::string signal = std::string("script-message-with-reply-received::") + page_bridge_handler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), bridge,
                         [](gpointer data, GClosure*) {
                           auto* owned = static_cast<Bridge*>(data);
+                          if (GObjectPtr<GObject> view{static_cast<GObject*>(g_weak_ref_get(&owned->view))}) {
+                            g_object_set_data(view.get(), bridge_key, nullptr);
+                          }
                           g_weak_ref_clear(&owned->view);
                           delete owned;
                         },

@@ -17,6 +17,9 @@ namespace weft::linux_gtk {
 
 inline constexpr char page_bridge_world[] = "weft-bridge";
 inline constexpr char page_bridge_handler[] = "weft";
+// Where the bridge's world sends a message with bytes: a request of the shell's own scheme, on a
+// host of its own, apart from the shell's content.
+inline constexpr char page_bridge_bytes_endpoint[] = "weft://bridge/";
 
 struct PageBridgeSettings {
   std::string window_label;
@@ -26,5 +29,10 @@ struct PageBridgeSettings {
 
 // Installs the bridge into the view's content manager; it lives as long as that manager.
 void install_page_bridge(WebKitWebView* view, detail::BackendHost& host, const PageBridgeSettings& settings);
+
+// A request to page_bridge_bytes_endpoint: the message in its headers, checked as a script
+// message is, with its body as the bytes beside the message; answered with the reply. False,
+// and nothing done, for any other address.
+bool serve_page_bridge_request(WebKitURISchemeRequest* request);
 
 }  // namespace weft::linux_gtk

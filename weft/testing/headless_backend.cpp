@@ -170,19 +170,32 @@ bool HeadlessBackend::run_until(const std::function<bool()>& done, std::chrono::
   }
 }
 
-detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body) {
+detail::PageReply HeadlessBackend::wait_for_reply(
+    const std::function<void(std::function<void(detail::PageReply)>)>& send) {
   auto reply = std::make_shared<std::optional<detail::PageReply>>();
-  host_->on_page_message(origin, body, [reply](detail::PageReply answer) { *reply = std::move(answer); });
+  send([reply](detail::PageReply answer) { *reply = std::move(answer); });
   run_until([&] { return reply->has_value(); });
   return reply->value_or(std::string());
 }
 
+detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body) {
+  return wait_for_reply([&](auto reply) { host_->on_page_message(origin, body, std::move(reply)); });
+}
+
+detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body,
+                                                std::vector<std::uint8_t> bytes) {
+  return wait_for_reply(
+      [&](auto reply) { host_->on_page_bytes_message(origin, body, std::move(bytes), std::move(reply)); });
+}
+
 detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url, bool local,
-                                             std::string_view command, const Json& args) {
+                                             std::string_view command, const Json& args,
+                                             std::optional<std::vector<std::uint8_t>> bytes) {
   std::string window_label = static_cast<detail::AppCore&>(*host_).window_of(webview_label);
   if (window_label.empty()) window_label = webview_label;
   const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url), local};
   const Json message = {{"key", host_->invoke_key()}, {"cmd", command}, {"args", args}};
+  if (bytes) return post_message(origin, message.dump(), std::move(*bytes));
   return post_message(origin, message.dump());
 }
 
@@ -202,6 +215,14 @@ Result<Json> reply_value(const std::string& reply_text) {
 Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url, bool local,
                                      std::string_view command, const Json& args) {
   detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
+  return reply_value(std::get<std::string>(reply));
+}
+
+Result<Json> HeadlessBackend::invoke_with_bytes(std::string_view webview_label, std::string_view page_url, bool local,
+                                                std::string_view command, const Json& args,
+                                                std::vector<std::uint8_t> bytes) {
+  detail::PageReply reply = send_call(webview_label, page_url, local, command, args, std::move(bytes));
   if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
   return reply_value(std::get<std::string>(reply));
 }

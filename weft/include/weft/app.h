@@ -199,6 +199,9 @@ class Invocation {
   // A call whose body is raw bytes instead of a JSON object of arguments.
   Invocation(std::string command, std::vector<std::uint8_t> bytes, AppHandle app, WebviewHandle webview,
              Responder responder);
+  // A call with JSON arguments and a bytes body beside them (a file's new content, say).
+  Invocation(std::string command, Json args, std::vector<std::uint8_t> bytes, AppHandle app, WebviewHandle webview,
+             Responder responder);
   Invocation(Invocation&& other) noexcept;
   Invocation& operator=(Invocation&&) = delete;
   Invocation(const Invocation&) = delete;
@@ -208,7 +211,10 @@ class Invocation {
   // The command's own name: the bare name of an app command, the part after "|" for a facility.
   const std::string& command() const { return command_; }
   const Json& args() const { return args_; }
+  // The body is bytes instead of arguments.
   bool has_bytes_payload() const { return bytes_payload_; }
+  // Bytes came with the call, instead of arguments or beside them.
+  bool has_bytes() const { return has_bytes_; }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   const AppHandle& app() const { return app_; }
   const WebviewHandle& webview() const { return webview_; }
@@ -242,6 +248,7 @@ class Invocation {
   std::string command_;
   Json args_;
   bool bytes_payload_ = false;
+  bool has_bytes_ = false;
   std::vector<std::uint8_t> bytes_;
   AppHandle app_;
   WebviewHandle webview_;

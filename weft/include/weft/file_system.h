@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,6 +24,11 @@ namespace weft {
 struct FsScopeMatch {
   std::filesystem::path anchor;
   std::filesystem::path rest;
+  // Set when the scope denies part of the anchor's folder. A link, or another spelling, may lead
+  // from an admitted path to a denied one, so what is opened is checked too: whether the object
+  // at `location` (the anchor joined with where the object really is beneath it) is denied or,
+  // `with_contents`, holds something denied (for calls that move or remove a whole folder).
+  std::function<bool(const std::filesystem::path& location, bool with_contents)> denies;
 };
 
 struct FileInfo {
@@ -90,6 +96,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual Result<FileInfo> stat(const FsScopeMatch& at, bool follow_links) const = 0;
   virtual Result<std::vector<DirectoryEntry>> read_dir(const FsScopeMatch& at) const = 0;
+  // Where the object really is, for a call that must name it by path (a watch): the anchor
+  // joined with its place beneath the anchor's folder, links resolved as every call resolves them.
+  virtual Result<std::filesystem::path> locate(const FsScopeMatch& at) const = 0;
   virtual Result<std::unique_ptr<OpenFile>> open(const FsScopeMatch& at, const OpenOptions& options) const = 0;
   // `recursive`: the missing folders on the way are created too, and an existing folder is fine.
   virtual Status create_directory(const FsScopeMatch& at, bool recursive, std::optional<std::uint32_t> mode) const = 0;

@@ -6,9 +6,13 @@
 // name of its successor.
 // The page's half (page_bridge_main.js) talks to this one through DOM events on the window. A
 // text detail passes between script worlds as it is, so requests and text replies are texts:
-// "<id> <message text>" and "<id> <reply text>", and the message text is not parsed here. Bytes
-// (a Uint8Array) and failures go as objects, {id, bytes} and {id, error}, which the engine
-// copies across.
+// "<id> <message text>" and "<id> <reply text>" (or "<id> <base64 of the bytes>" for bytes
+// answered to a script message), and the message text is not parsed here. Bytes (a Uint8Array)
+// and failures go as objects, {id, message, bytes}, {id, bytes} and {id, error}, which the
+// engine copies across.
+// A script message carries no bytes (the engine turns a typed array into an object of numbered
+// fields), so a message with bytes goes as a request to the bridge's own address instead: the
+// bytes are its body, the keyed message text and the page's address go in its headers.
 (function () {
   "use strict";
   // The key goes first: a "key" the page wrote into its message comes later, and the native
@@ -18,30 +22,70 @@
   var handler = window.webkit.messageHandlers.weft;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
+  var send = window.fetch.bind(window);
+  var encode = window.encodeURIComponent;
+  var bytesEndpoint = "__WEFT_BYTES_ENDPOINT__";
+  var Bytes = window.Uint8Array;
 
   function reason(error) {
     return String((error && error.message) || error);
   }
 
-  // The engine's own decoder where it has one.
-  var fromBase64 =
-    typeof Uint8Array.fromBase64 === "function"
-      ? Uint8Array.fromBase64.bind(Uint8Array)
-      : function (text) {
-          var binary = atob(text);
-          var bytes = new Uint8Array(binary.length);
-          for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-          return bytes;
-        };
-
   function reply(detail) {
     dispatch(new Custom("weft:ipc-reply", { detail: detail }));
+  }
+
+  function withKey(text) {
+    var rest = text.slice(1);
+    return keyed + (emptyObject.test(rest) ? "" : ",") + rest;
+  }
+
+  function postText(id, text) {
+    handler.postMessage({ url: location.href, body: withKey(text) }).then(
+      function (answer) {
+        // A text passes to the other world as it is, so bytes go on as their base64, which the
+        // page's half decodes there: a reply text is a JSON object, base64 never begins with "{".
+        if (typeof answer === "string") reply(id + " " + answer);
+        else reply(id + " " + answer.base64);
+      },
+      function (error) {
+        reply({ id: Number(id), error: reason(error) });
+      }
+    );
+  }
+
+  function postBytes(id, text, bytes) {
+    var headers = { "X-Weft-Message": encode(withKey(text)), "X-Weft-Page": encode(location.href) };
+    send(bytesEndpoint, { method: "POST", body: bytes, headers: headers, cache: "no-store" })
+      .then(function (response) {
+        if (!response.ok) throw new Error(response.statusText);
+        if (response.headers.get("Content-Type") === "application/octet-stream") {
+          return response.arrayBuffer().then(function (buffer) {
+            reply({ id: id, bytes: new Bytes(buffer) });
+          });
+        }
+        return response.text().then(function (answer) {
+          reply(id + " " + answer);
+        });
+      })
+      .catch(function (error) {
+        reply({ id: id, error: reason(error) });
+      });
   }
 
   window.addEventListener(
     "weft:ipc-request",
     function (event) {
       var request = event.detail;
+      if (typeof request === "object" && request !== null) {
+        if (typeof request.id !== "number" || typeof request.message !== "string") return;
+        if (request.message.charAt(0) !== "{" || !(request.bytes instanceof Bytes)) {
+          reply({ id: request.id, error: "invalid IPC message: not a JSON object with bytes" });
+          return;
+        }
+        postBytes(request.id, request.message, request.bytes);
+        return;
+      }
       if (typeof request !== "string") return;
       var space = request.indexOf(" ");
       if (space < 1) return;
@@ -50,17 +94,7 @@
         reply({ id: Number(id), error: "invalid IPC message: not a JSON object" });
         return;
       }
-      var rest = request.slice(space + 2);
-      var message = keyed + (emptyObject.test(rest) ? "" : ",") + rest;
-      handler.postMessage({ url: location.href, body: message }).then(
-        function (answer) {
-          if (typeof answer === "string") reply(id + " " + answer);
-          else reply({ id: Number(id), bytes: fromBase64(answer.base64) });
-        },
-        function (error) {
-          reply({ id: Number(id), error: reason(error) });
-        }
-      );
+      postText(id, request.slice(space + 1));
     },
     true
   );

@@ -1,7 +1,7 @@
 // The page's half of the page bridge, in the top frame's own script world:
-// window.__WEFT_IPC__.post(text) hands a message text to the native side and resolves with the
-// reply text, or with a Uint8Array for a call answered with bytes (or rejects when the message
-// could not be delivered).
+// window.__WEFT_IPC__.post(text[, bytes]) hands a message text, and the Uint8Array that goes
+// beside it, to the native side and resolves with the reply text, or with a Uint8Array for a
+// call answered with bytes (or rejects when the message could not be delivered).
 (function () {
   "use strict";
   if (window.__WEFT_IPC__) return;
@@ -10,6 +10,18 @@
   var stringify = JSON.stringify;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
+
+  // The engine's own decoder where it has one; taken before the page's scripts run.
+  var decodeText = window.atob;
+  var fromBase64 =
+    typeof Uint8Array.fromBase64 === "function"
+      ? Uint8Array.fromBase64.bind(Uint8Array)
+      : function (text) {
+          var binary = decodeText(text);
+          var bytes = new Uint8Array(binary.length);
+          for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+          return bytes;
+        };
 
   function settle(id) {
     var call = pending.get(id);
@@ -25,7 +37,11 @@
       if (typeof detail === "string") {
         var space = detail.indexOf(" ");
         call = settle(Number(detail.slice(0, space)));
-        if (call) call.resolve(detail.slice(space + 1));
+        if (!call) return;
+        // A reply text is a JSON object; anything else is the base64 of bytes.
+        var text = detail.slice(space + 1);
+        if (text.charAt(0) === "{") call.resolve(text);
+        else call.resolve(fromBase64(text));
         return;
       }
       if (typeof detail !== "object" || detail === null) return;
@@ -39,12 +55,19 @@
 
   // A message that cannot be made into text (too deeply nested for the engine's stack, say)
   // rejects the call, as everything that goes wrong here does; nothing is left pending.
-  function post(message) {
+  function post(message, bytes) {
     return new Promise(function (resolve, reject) {
       var body = typeof message === "string" ? message : stringify(message);
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
-      dispatch(new Custom("weft:ipc-request", { detail: id + " " + body }));
+      // Bytes go as an object, which the engine copies to the other world, buffer and all: a view
+      // of part of a larger buffer goes as a copy of just its part.
+      if (bytes !== undefined && (bytes.byteOffset !== 0 || bytes.byteLength !== bytes.buffer.byteLength)) {
+        bytes = bytes.slice();
+      }
+      // A text goes as it is.
+      var detail = bytes === undefined ? id + " " + body : { id: id, message: body, bytes: bytes };
+      dispatch(new Custom("weft:ipc-request", { detail: detail }));
     });
   }
 

@@ -40,6 +40,65 @@ Result<UniqueFd> open_folder(const fs::path& folder) {
   return UniqueFd(fd);
 }
 
+// The path the system gives an open descriptor, links resolved.
+Result<fs::path> real_path(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0) return os_failure();
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return fs::path(target);
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// Refuses an object opened beneath the anchor's folder (`object`, or the entry `name` in it) that
+// really is, or with `with_contents` holds, a part of that folder the scope denies: links and
+// other spellings of a denied path are caught on what was opened. Nothing to do where no part of
+// the folder is denied.
+Status refuse_denied(const FsScopeMatch& at, int anchor, int object, const std::string* name = nullptr,
+                     bool with_contents = false) {
+  if (!at.denies) return {};
+  Result<fs::path> folder = real_path(anchor);
+  if (!folder) return folder.error();
+  Result<fs::path> found = real_path(object);
+  if (!found) return found.error();
+  fs::path location = at.anchor / found->lexically_relative(*folder);
+  if (name != nullptr) location /= *name;
+  if (!at.denies(location, with_contents)) return {};
+  return make_error("forbidden path: " + (at.anchor / at.rest).string() + ": it reaches a denied path");
+}
+
+// An open that would create or truncate is checked before it changes anything: an existing
+// object is opened as it is, checked and only then truncated; a missing one is created by name
+// in its checked folder.
+Result<UniqueFd> open_checked_first(const FsScopeMatch& at, int anchor, int flags, mode_t mode) {
+  const int plain = flags & ~(O_CREAT | O_EXCL | O_TRUNC);
+  Result<UniqueFd> existing = open_beneath(anchor, at.rest, plain, 0);
+  if (existing) {
+    Status allowed = refuse_denied(at, anchor, existing->get());
+    if (!allowed) return allowed.error();
+    if ((flags & O_CREAT) && (flags & O_EXCL)) return describe_os_error(EEXIST);
+    if ((flags & O_TRUNC) && ::ftruncate(existing->get(), 0) != 0) return os_failure();
+    return existing;
+  }
+  if (existing.error().os_code != ENOENT || !(flags & O_CREAT)) return resolution_failure(existing.error(), at);
+  Result<UniqueFd> folder = open_beneath(anchor, at.rest.parent_path(), O_PATH | O_DIRECTORY, 0);
+  if (!folder) return resolution_failure(folder.error(), at);
+  const std::string name = at.rest.filename().native();
+  Status allowed = refuse_denied(at, anchor, folder->get(), &name);
+  if (!allowed) return allowed.error();
+  int fd;
+  do {
+    fd = ::openat(folder->get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return os_failure();
+  return UniqueFd(fd);
+}
+
 // The object itself: the scope entry's own path is the user's or the table's and is opened as
 // named; a rest is opened beneath the entry's folder.
 Result<UniqueFd> open_target(const FsScopeMatch& at, int flags, mode_t mode = 0) {
@@ -53,8 +112,11 @@ Result<UniqueFd> open_target(const FsScopeMatch& at, int flags, mode_t mode = 0)
   }
   Result<UniqueFd> anchor = open_folder(at.anchor);
   if (!anchor) return anchor.error();
+  if (at.denies && (flags & (O_CREAT | O_TRUNC)) != 0) return open_checked_first(at, anchor->get(), flags, mode);
   Result<UniqueFd> opened = open_beneath(anchor->get(), at.rest, flags, mode);
   if (!opened) return resolution_failure(opened.error(), at);
+  Status allowed = refuse_denied(at, anchor->get(), opened->get());
+  if (!allowed) return allowed.error();
   return opened;
 }
 
@@ -65,12 +127,17 @@ struct Parent {
   std::string name;
 };
 
-Result<Parent> open_parent(const FsScopeMatch& at) {
+// `with_contents` for the calls that act on a whole folder: what it holds is checked as well.
+Result<Parent> open_parent(const FsScopeMatch& at, bool with_contents = false) {
   const fs::path& named = at.rest.empty() ? at.anchor : at.rest;
   if (!named.has_filename()) return describe_os_error(EINVAL);
   Parent parent;
   parent.name = named.filename().native();
   if (at.rest.empty()) {
+    // The entry's own path: only what it holds can be denied.
+    if (at.denies && at.denies(at.anchor, with_contents)) {
+      return make_error("forbidden path: " + at.anchor.string() + ": it holds a denied path");
+    }
     Result<UniqueFd> folder = open_folder(at.anchor.parent_path());
     if (!folder) return folder.error();
     parent.folder = std::move(*folder);
@@ -79,11 +146,15 @@ Result<Parent> open_parent(const FsScopeMatch& at) {
   Result<UniqueFd> anchor = open_folder(at.anchor);
   if (!anchor) return anchor.error();
   if (!at.rest.has_parent_path()) {
+    Status allowed = refuse_denied(at, anchor->get(), anchor->get(), &parent.name, with_contents);
+    if (!allowed) return allowed.error();
     parent.folder = std::move(*anchor);
     return parent;
   }
   Result<UniqueFd> folder = open_beneath(anchor->get(), at.rest.parent_path(), O_PATH | O_DIRECTORY, 0);
   if (!folder) return resolution_failure(folder.error(), at);
+  Status allowed = refuse_denied(at, anchor->get(), folder->get(), &parent.name, with_contents);
+  if (!allowed) return allowed.error();
   parent.folder = std::move(*folder);
   return parent;
 }
@@ -317,6 +388,19 @@ class LinuxFileSystem final : public FileSystem {
     }
   }
 
+  Result<fs::path> locate(const FsScopeMatch& at) const override {
+    if (at.rest.empty()) return at.anchor;
+    Result<UniqueFd> anchor = open_folder(at.anchor);
+    if (!anchor) return anchor.error();
+    Result<UniqueFd> fd = open_target(at, O_PATH);
+    if (!fd) return fd.error();
+    Result<fs::path> folder = real_path(anchor->get());
+    if (!folder) return folder.error();
+    Result<fs::path> found = real_path(fd->get());
+    if (!found) return found.error();
+    return (at.anchor / found->lexically_relative(*folder)).lexically_normal();
+  }
+
   Result<std::unique_ptr<OpenFile>> open(const FsScopeMatch& at, const OpenOptions& options) const override {
     Result<UniqueFd> fd = open_file(at, open_flags(options), static_cast<mode_t>(options.mode.value_or(default_file_mode)));
     if (!fd) return fd.error();
@@ -340,9 +424,13 @@ class LinuxFileSystem final : public FileSystem {
     int in = anchor->get();
     for (const fs::path& part : at.rest) {
       made /= part;
+      Status creatable = refuse_denied(at, anchor->get(), in, &part.native());
+      if (!creatable) return creatable;
       if (::mkdirat(in, part.c_str(), folder_mode) != 0 && errno != EEXIST) return os_failure();
       Result<UniqueFd> next = open_beneath(anchor->get(), made, O_PATH | O_DIRECTORY, 0);
       if (!next) return resolution_failure(next.error(), at);
+      Status allowed = refuse_denied(at, anchor->get(), next->get());
+      if (!allowed) return allowed;
       current = std::move(*next);
       in = current.get();
     }
@@ -350,7 +438,7 @@ class LinuxFileSystem final : public FileSystem {
   }
 
   Status remove(const FsScopeMatch& at, bool recursive) const override {
-    Result<Parent> parent = open_parent(at);
+    Result<Parent> parent = open_parent(at, /*with_contents=*/true);
     if (!parent) return parent.error();
     struct stat info {};
     if (::fstatat(parent->folder.get(), parent->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return os_failure();
@@ -364,9 +452,9 @@ class LinuxFileSystem final : public FileSystem {
   }
 
   Status rename(const FsScopeMatch& from, const FsScopeMatch& to) const override {
-    Result<Parent> source = open_parent(from);
+    Result<Parent> source = open_parent(from, /*with_contents=*/true);
     if (!source) return source.error();
-    Result<Parent> target = open_parent(to);
+    Result<Parent> target = open_parent(to, /*with_contents=*/true);
     if (!target) return target.error();
     if (::renameat(source->folder.get(), source->name.c_str(), target->folder.get(), target->name.c_str()) != 0) {
       return os_failure();

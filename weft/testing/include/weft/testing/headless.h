@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,8 +132,15 @@ class HeadlessBackend final : public detail::Backend {
   Result<std::vector<std::uint8_t>> invoke_for_bytes(std::string_view webview_label, std::string_view page_url,
                                                      bool local, std::string_view command,
                                                      const Json& args = Json::object());
+  // The same for a call whose bytes travel beside its arguments, as a page sends large bytes;
+  // null arguments make the bytes the call's whole body.
+  Result<Json> invoke_with_bytes(std::string_view webview_label, std::string_view page_url, bool local,
+                                 std::string_view command, const Json& args, std::vector<std::uint8_t> bytes);
   // A raw message from a page of this origin; the reply as the bridge hands it to the page.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body);
+  // A raw message with a bytes part beside its text.
+  detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body,
+                                 std::vector<std::uint8_t> bytes);
   // The page in the web view navigated away or closed.
   void unload_page(std::string_view webview_label);
   // The user closed the window.
@@ -145,7 +153,9 @@ class HeadlessBackend final : public detail::Backend {
 
  private:
   detail::PageReply send_call(std::string_view webview_label, std::string_view page_url, bool local,
-                              std::string_view command, const Json& args);
+                              std::string_view command, const Json& args,
+                              std::optional<std::vector<std::uint8_t>> bytes = std::nullopt);
+  detail::PageReply wait_for_reply(const std::function<void(std::function<void(detail::PageReply)>)>& send);
   void record(std::string_view webview_label, std::string script);
   bool take_wake();
 

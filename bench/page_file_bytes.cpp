@@ -1,0 +1,172 @@
+// 64 MiB between a real web view's page and the shell, each way, beside the same bytes carried by
+// a request of the shell's own scheme from the same page:
+//
+//     page_file_bytes read | fetch | write | post
+//
+// read:  the page's fs.readFile of a 64 MiB file in Downloads, into a Uint8Array;
+// fetch: the page fetching the same 64 MiB from the shell's own content, into a Uint8Array;
+// write: the page's fs.writeFile of a 64 MiB Uint8Array into Downloads (a new file, synced and
+//        renamed over the old one);
+// post:  the page sending the same Uint8Array as the body of a request of the shell's own scheme.
+//
+// One process runs one side: the page does one transfer to warm up, then times five, and the
+// shell prints one JSON line with the times in milliseconds and the peak resident memory of its
+// own process and of the web process, in MiB. bench/file_bytes_bench.py runs the sides in pairs
+// on a private display and prints the figures.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "weft/app.h"
+#include "weft/assets.h"
+#include "weft/facilities.h"
+#include "weft/native_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t file_bytes = std::size_t{64} << 20;
+
+constexpr char page[] = R"(<!doctype html><meta charset="utf-8"><title>file bytes</title><script>
+(async function () {
+  const weft = window.__WEFT__;
+  const mode = new URLSearchParams(location.search).get("mode");
+  const path = new URLSearchParams(location.search).get("path");
+  const size = 64 << 20;
+  const out = new Uint8Array(size);
+  for (let i = 0; i < size; i += 4096) out[i] = i & 255;
+  let check = 0;
+  const once = {
+    read: async () => { check += (await weft.fs.readFile(path)).byteLength; },
+    fetch: async () => { check += new Uint8Array(await (await fetch("weft://localhost/blob.bin")).arrayBuffer()).byteLength; },
+    write: async () => { await weft.fs.writeFile(path, out); check += size; },
+    post: async () => {
+      try { await fetch("weft://localhost/upload", { method: "POST", body: out }); } catch (error) {}
+      check += size;
+    },
+  }[mode];
+  const times = [];
+  let failure = "";
+  try {
+    await once();
+    for (let i = 0; i < 5; i++) {
+      const start = performance.now();
+      await once();
+      times.push(performance.now() - start);
+    }
+  } catch (error) {
+    failure = String(error);
+  }
+  weft.core.invoke("report", { report: JSON.stringify({ times: times, bytes: check / 6, failure: failure }) });
+})();
+</script>)";
+
+class BenchAssets final : public weft::AssetAccess {
+ public:
+  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
+    if (path == "/index.html") return std::vector<std::uint8_t>(page, page + std::strlen(page));
+    if (path == "/blob.bin") return blob_;
+    return std::nullopt;
+  }
+  void for_each(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
+  std::vector<weft::CspHash> page_hashes(std::string_view) const override { return {}; }
+
+ private:
+  std::vector<std::uint8_t> blob_ = std::vector<std::uint8_t>(file_bytes, 'x');
+};
+
+// The high-water mark of a process's resident memory, in MiB.
+double peak_mib(const std::string& status_file) {
+  std::ifstream status(status_file);
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+// The web process is this process's child.
+double web_process_peak_mib() {
+  double peak = 0;
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || text.find("WebKitWebProces") == std::string::npos) continue;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
+    if (std::to_string(ppid) == parent) peak = std::max(peak, peak_mib((entry.path() / "status").string()));
+  }
+  return peak;
+}
+
+weft::CommandGrant local_grant() {
+  weft::CommandGrant grant;
+  grant.context = weft::LocalContext{};
+  grant.windows.push_back(weft::compile_glob_pattern("main").unwrap());
+  return grant;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc == 2 ? argv[1] : "";
+  if (mode != "read" && mode != "fetch" && mode != "write" && mode != "post") {
+    std::fprintf(stderr, "usage: page_file_bytes read | fetch | write | post\n");
+    return 2;
+  }
+  std::string pattern = (fs::temp_directory_path() / "weft-file-bytes-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
+  const fs::path home = pattern;
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  fs::create_directories(home / "Downloads");
+  const fs::path file = home / "Downloads/big.bin";
+  {
+    const std::vector<char> bytes(file_bytes, 'x');
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  weft::GeneratedContext context;
+  context.assets = std::make_unique<BenchAssets>();
+  context.config.identifier = "org.example.file-bytes";
+  context.config.with_global_page_api = true;
+  weft::WindowSettings window;
+  window.url = "index.html?mode=" + mode + "&path=" + file.string();
+  context.config.windows.push_back(window);
+  for (const char* command : {"report", "plugin:fs|read_file", "plugin:fs|write_file"}) {
+    (void)weft::insert_command_grants(context.access_table.allowed_commands, command, {local_grant()});
+  }
+  weft::GlobalScope scope;
+  scope.allow.push_back(weft::make_scope_entry("path", "$DOWNLOAD/**"));
+  (void)weft::insert_global_scope(context.access_table, "fs", scope);
+
+  weft::Builder builder;
+  builder.add_plugin(weft::facilities::fs());
+  builder.invoke_handler([home](weft::Invocation& call) {
+    if (call.command() != "report") return false;
+    const weft::Json report = weft::Json::parse(call.text_argument("report").value());
+    weft::Json line = report;
+    line["native_peak_mib"] = peak_mib("/proc/self/status");
+    line["web_peak_mib"] = web_process_peak_mib();
+    std::printf("%s\n", line.dump().c_str());
+    std::fflush(stdout);
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    call.resolve(nullptr);
+    call.app().exit(0);
+    return true;
+  });
+  weft::run_event_loop(builder.build(std::move(context), weft::native_platform()).unwrap());
+}
