@@ -6,7 +6,7 @@
 // name of its successor.
 // The page's half (page_bridge_main.js) talks to this one through DOM events on the window. A
 // text detail passes between script worlds as it is, so requests and text replies are texts:
-// "<id> <message text>" and "<id> <reply text>" (or "<id> <base64 of the bytes>" for bytes
+// "<id> <message text>" and "<id> <reply text>" (or "=<id> <base64 of the bytes>" for bytes
 // answered to a script message), and the message text is not parsed here. Bytes (a Uint8Array)
 // and failures go as objects, {id, message, bytes}, {id, bytes} and {id, error}, which the
 // engine copies across.
@@ -44,9 +44,9 @@
     handler.postMessage({ url: location.href, body: withKey(text) }).then(
       function (answer) {
         // A text passes to the other world as it is, so bytes go on as their base64, which the
-        // page's half decodes there: a reply text is a JSON object, base64 never begins with "{".
+        // page's half decodes there.
         if (typeof answer === "string") reply(id + " " + answer);
-        else reply(id + " " + answer.base64);
+        else reply("=" + id + " " + answer.base64);
       },
       function (error) {
         reply({ id: Number(id), error: reason(error) });

@@ -35,13 +35,13 @@
       var detail = event.detail;
       var call;
       if (typeof detail === "string") {
+        // "=<id> <base64>" is an answer of bytes, "<id> <text>" one of text.
+        var bytes = detail.charAt(0) === "=";
         var space = detail.indexOf(" ");
-        call = settle(Number(detail.slice(0, space)));
+        call = settle(Number(detail.slice(bytes ? 1 : 0, space)));
         if (!call) return;
-        // A reply text is a JSON object; anything else is the base64 of bytes.
         var text = detail.slice(space + 1);
-        if (text.charAt(0) === "{") call.resolve(text);
-        else call.resolve(fromBase64(text));
+        call.resolve(bytes ? fromBase64(text) : text);
         return;
       }
       if (typeof detail !== "object" || detail === null) return;
