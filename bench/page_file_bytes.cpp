@@ -26,6 +26,7 @@
 
 #include "weft/app.h"
 #include "weft/assets.h"
+#include "weft/context.h"
 #include "weft/facilities.h"
 #include "weft/native_platform.h"
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   context.assets = std::make_unique<BenchAssets>();
   context.config.identifier = "org.example.file-bytes";
   context.config.with_global_page_api = true;
+  context.page_api_scripts = weft::builtin_page_api_scripts();
   weft::WindowSettings window;
   window.url = "index.html?mode=" + mode + "&path=" + file.string();
   context.config.windows.push_back(window);

@@ -2,8 +2,11 @@
 
 #include <libsoup/soup.h>
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -43,13 +46,87 @@ std::optional<detail::PageOrigin> page_origin(const Bridge& bridge, WebKitWebVie
   return origin;
 }
 
+// Bytes answers larger than this are handed out by a one-time address rather than as base64 in
+// the reply: a fetch of the shell's own scheme carries them as bytes, and they are held once.
+constexpr std::size_t inline_bytes_limit = 64 * 1024;
+// An address that is not fetched by then is forgotten with its bytes.
+constexpr guint handed_bytes_seconds = 60;
+
+// Large bytes answers waiting to be fetched, each under an unguessable token, for the one web
+// view whose page asked for them. Main thread only.
+class HandedBytes {
+ public:
+  // The address the view's page fetches the bytes from, once.
+  static std::string hand_out(WebKitWebView* view, std::vector<std::uint8_t> bytes) {
+    std::uint8_t random[32];
+    for (std::size_t filled = 0; filled < sizeof random;) {
+      const ssize_t got = ::getrandom(random + filled, sizeof random - filled, 0);
+      if (got > 0) filled += static_cast<std::size_t>(got);
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string token;
+    for (std::uint8_t byte : random) {
+      token += digits[byte >> 4];
+      token += digits[byte & 15];
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->bytes = std::move(bytes);
+    g_weak_ref_init(&entry->view, view);
+    auto* key = new std::string(token);
+    entry->expiry = g_timeout_add_seconds_full(
+        G_PRIORITY_DEFAULT, handed_bytes_seconds,
+        [](gpointer data) {
+          const auto* expired = static_cast<const std::string*>(data);
+          if (auto found = table().find(*expired); found != table().end()) {
+            found->second->expiry = 0;
+            table().erase(found);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        key, [](gpointer data) { delete static_cast<std::string*>(data); });
+    table().emplace(token, std::move(entry));
+    return std::string(page_bridge_bytes_endpoint) + token;
+  }
+
+  // The bytes under `token`, taken: only for the view they were handed to, and only once.
+  static std::optional<std::vector<std::uint8_t>> take(std::string_view token, WebKitWebView* view) {
+    const auto found = table().find(token);
+    if (found == table().end()) return std::nullopt;
+    GObjectPtr<GObject> owner(static_cast<GObject*>(g_weak_ref_get(&found->second->view)));
+    if (!owner || owner.get() != G_OBJECT(view)) return std::nullopt;
+    std::vector<std::uint8_t> bytes = std::move(found->second->bytes);
+    table().erase(found);
+    return bytes;
+  }
+
+ private:
+  struct Entry {
+    Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry() {
+      if (expiry != 0) g_source_remove(expiry);
+      g_weak_ref_clear(&view);
+    }
+    std::vector<std::uint8_t> bytes;
+    GWeakRef view{};
+    guint expiry = 0;
+  };
+  static std::map<std::string, std::unique_ptr<Entry>, std::less<>>& table() {
+    static std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries;
+    return entries;
+  }
+};
+
 // One page call awaiting its answer. Whatever happens to the answer callback (answered, dropped,
 // destroyed on another thread), WebKit's reply object is answered once and released on the main
 // thread.
 class PendingReply : public std::enable_shared_from_this<PendingReply> {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {
+    g_weak_ref_init(&view_, view);
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
@@ -63,6 +140,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
       }
       g_object_unref(context);
     };
+    g_weak_ref_clear(&view_);
     if (is_main_thread()) release();
     else post_to_main_thread(release);
   }
@@ -96,7 +174,18 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   // object, a typed array as an object of numbered fields), so bytes go as base64 text, marked as
   // bytes by the object that holds it: {"base64": <text>}. The bridge's world makes them a
   // Uint8Array again.
+  // Large ones are fetched instead, by a one-time address of the shell's own scheme:
+  // {"fetch": <address>}.
   JSCValue* page_value(std::vector<std::uint8_t> content) {
+    if (content.size() > inline_bytes_limit) {
+      GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
+      if (view) {
+        GObjectPtr<JSCValue> address(page_value(HandedBytes::hand_out(view.get(), std::move(content))));
+        JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
+        jsc_value_object_set_property(object, "fetch", address.get());
+        return object;
+      }
+    }
     std::string text = encode_base64(content);
     std::vector<std::uint8_t>().swap(content);
     GObjectPtr<JSCValue> encoded(page_value(std::move(text)));
@@ -107,6 +196,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  GWeakRef view_{};
 };
 
 // A text property as the engine's UTF-8, held rather than copied.
@@ -146,11 +236,39 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   std::optional<detail::PageOrigin> origin = page_origin(bridge, view.get(), page_url.text());
   if (!origin) return refuse(reply, "the page is being replaced");
 
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), view.get());
   const TextProperty body(message, "body");
   bridge.host->on_page_message(*origin, body.text(),
                                [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
+}
+
+// Answers a request of the bridge's address with a reply: JSON text or bytes, held by the
+// response and let go when the engine has read them. Only `allowed_origin`, the calling page's,
+// may read it.
+void finish_with(WebKitURISchemeRequest* request, detail::PageReply answer, const std::string& allowed_origin) {
+  const bool bytes = std::holds_alternative<std::vector<std::uint8_t>>(answer);
+  GBytes* body = std::visit(
+      [](auto& content) {
+        using Content = std::decay_t<decltype(content)>;
+        auto* owned = new Content(std::move(content));
+        return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                          [](gpointer data) { delete static_cast<Content*>(data); }, owned);
+      },
+      answer);
+  const auto length = static_cast<gint64>(g_bytes_get_size(body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  g_bytes_unref(body);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  const char* type = bytes ? "application/octet-stream" : "application/json";
+  webkit_uri_scheme_response_set_content_type(response.get(), type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_set_content_type(headers, type, nullptr);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  if (!allowed_origin.empty()) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowed_origin.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // A bytes request awaiting its answer; like PendingReply, it answers WebKit's request once, on the
@@ -187,31 +305,7 @@ class PendingRequest : public std::enable_shared_from_this<PendingRequest> {
     }
     GObjectPtr<WebKitURISchemeRequest> request(std::exchange(request_, nullptr));
     if (!request) return;
-    const bool bytes = std::holds_alternative<std::vector<std::uint8_t>>(answer);
-    GBytes* body = std::visit(
-        [](auto& content) {
-          using Content = std::decay_t<decltype(content)>;
-          auto* owned = new Content(std::move(content));
-          return g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer data) { delete static_cast<Content*>(data); }, owned);
-        },
-        answer);
-    const auto length = static_cast<gint64>(g_bytes_get_size(body));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-    g_bytes_unref(body);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-    const char* type = bytes ? "application/octet-stream" : "application/json";
-    webkit_uri_scheme_response_set_content_type(response.get(), type);
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_set_content_type(headers, type, nullptr);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    // The bridge's world reads the reply from its page's origin; only that origin may.
-    if (!allowed_origin_.empty()) {
-      soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowed_origin_.c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-    webkit_uri_scheme_request_finish_with_response(request.get(), response.get());
+    finish_with(request.get(), std::move(answer), allowed_origin_);
   }
 
  private:
@@ -265,6 +359,18 @@ Result<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request, 
   return bytes;
 }
 
+// A fetch of bytes handed out by address: answered once, to the view they were handed to.
+void serve_handed_bytes(WebKitURISchemeRequest* request, std::string_view token) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (method && std::strcmp(method, "GET") == 0 && view) bytes = HandedBytes::take(token, view);
+  if (!bytes) return PendingRequest::fail(request, "no such answer");
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  finish_with(request, std::move(*bytes), origin ? origin : "");
+}
+
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
   WebKitUserScript* script =
       world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -289,7 +395,12 @@ std::string isolated_bridge_script(const std::string& invoke_key) {
 
 bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!uri || std::strcmp(uri, page_bridge_bytes_endpoint) != 0) return false;
+  if (!uri || !std::string_view(uri).starts_with(page_bridge_bytes_endpoint)) return false;
+  const std::string_view token = std::string_view(uri).substr(std::strlen(page_bridge_bytes_endpoint));
+  if (!token.empty()) {
+    serve_handed_bytes(request, token);
+    return true;
+  }
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (!method || std::strcmp(method, "POST") != 0) {
     PendingRequest::fail(request, "the page bridge takes messages only");

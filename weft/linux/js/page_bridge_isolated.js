@@ -12,7 +12,9 @@
 // engine copies across.
 // A script message carries no bytes (the engine turns a typed array into an object of numbered
 // fields), so a message with bytes goes as a request to the bridge's own address instead: the
-// bytes are its body, the keyed message text and the page's address go in its headers.
+// bytes are its body, the keyed message text and the page's address go in its headers. Nor does
+// a reply carry bytes, so a large bytes answer comes as a one-time address, {fetch}, that this
+// world fetches; smaller ones come as base64, {base64}.
 (function () {
   "use strict";
   // The key goes first: a "key" the page wrote into its message comes later, and the native
@@ -40,12 +42,28 @@
     return keyed + (emptyObject.test(rest) ? "" : ",") + rest;
   }
 
+  // A large bytes answer waits at a one-time address of the shell's own scheme.
+  function fetchBytes(id, address) {
+    send(address, { cache: "no-store" })
+      .then(function (response) {
+        if (!response.ok) throw new Error(response.statusText);
+        return response.arrayBuffer();
+      })
+      .then(function (buffer) {
+        reply({ id: id, bytes: new Bytes(buffer) });
+      })
+      .catch(function (error) {
+        reply({ id: id, error: reason(error) });
+      });
+  }
+
   function postText(id, text) {
     handler.postMessage({ url: location.href, body: withKey(text) }).then(
       function (answer) {
         // A text passes to the other world as it is, so bytes go on as their base64, which the
         // page's half decodes there.
         if (typeof answer === "string") reply(id + " " + answer);
+        else if (typeof answer.fetch === "string") fetchBytes(Number(id), answer.fetch);
         else reply("=" + id + " " + answer.base64);
       },
       function (error) {
