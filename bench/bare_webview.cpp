@@ -7,8 +7,9 @@
 // from a secure scheme of its own at weft://localhost/index.html, and one message handler
 // ("bench") behind a small page script that gives the page `__WEFT__.core.invoke`. The handler
 // answers every message with the address, so the start page's script makes its native round
-// trip and hands over as it does in the shell. At the first message the handler prints
-// "first-message <CLOCK_MONOTONIC in ns>", the figure the shell's timed build prints too.
+// trip and hands over as it does in the shell. It prints "mark <name> <CLOCK_MONOTONIC in ns>" as
+// it enters main, once its window is shown with the load started ("window"), and at the first
+// message ("first-message"), as the shell's timed build marks its own steps.
 #include <gtk/gtk.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
@@ -29,18 +30,18 @@ struct Bare {
   bool answered_once = false;
 };
 
-long long monotonic_ns() {
+void mark(const char* name) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  std::printf("mark %s %lld\n", name, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
 }
 
 gboolean answer(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* bare = static_cast<Bare*>(data);
   if (!bare->answered_once) {
     bare->answered_once = true;
-    std::printf("first-message %lld\n", monotonic_ns());
-    std::fflush(stdout);
+    mark("first-message");
   }
   JSCValue* address = jsc_value_new_string(jsc_value_get_context(message), bare->address.c_str());
   webkit_script_message_reply_return_value(reply, address);
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bare_webview <page file> <address>\n");
     return 2;
   }
+  mark("main");
   Bare bare;
   bare.address = argv[2];
   gchar* text = nullptr;
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "weft://localhost/index.html");
   gtk_widget_show_all(window);
+  mark("window");
   gtk_main();
   g_object_unref(context);
   return 0;

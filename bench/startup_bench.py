@@ -7,12 +7,13 @@
 The program is timed_tessivar (the program's own start, printing the time of its first page
 command); the baseline is bare_webview, which loads the same start page text from a secure scheme
 of its own, answers the page's one native call with the same address and so hands over as the
-program does. Both get a fresh home folder and the address of a local web server's /app.
+program does. Each side keeps one home folder of its own over its runs, after a first run that is
+not counted, and both are given the address of a local web server's /app.
 
 For each run:
 - start → first message: from just before the process is started until its native message
-  handler receives the start page's first call, both times from CLOCK_MONOTONIC (the program
-  prints its own);
+  handler receives the start page's first call, both times from CLOCK_MONOTONIC (each program
+  prints its own, with marks of its steps on the way, whose medians are printed too);
 - start → hand-over: until the server is asked for /app (taken when the request arrives);
 - memory: once /app has loaded and the page has settled, the PSS (/proc/<pid>/smaps_rollup) of
   the program and every process below it (the web engine's processes), summed; sampled several
@@ -144,10 +145,9 @@ def sample_memory(root):
     return sum(per_process.values()) / 1024, web / 1024, len(tree)
 
 
-def measure(binary, args, server):
-    """One run of one side: its start figures and its settled memory."""
+def measure(binary, args, server, home):
+    """One run of one side in its home folder: its start figures and its settled memory."""
     server.reset()
-    home = tempfile.mkdtemp(prefix="weft-bench-home-")
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
     env.update({"HOME": home, "TESSIVAR_TARGET_URL": server.url})
     output = open(os.path.join(home, "output.txt"), "w+")
@@ -160,9 +160,12 @@ def measure(binary, args, server):
             raise RuntimeError(f"{binary}: the web application's page never loaded\n{output.read()}")
         output.flush()
         output.seek(0)
-        first = [int(line.split()[1]) for line in output.read().splitlines() if line.startswith("first-message ")]
-        if not first:
-            raise RuntimeError(f"{binary}: no first-message line")
+        marks = {}
+        for line in output.read().splitlines():
+            if line.startswith("mark ") and len(line.split()) == 3:
+                marks.setdefault(line.split()[1], (int(line.split()[2]) - started) / 1e6)
+        if "first-message" not in marks:
+            raise RuntimeError(f"{binary}: no first-message mark")
         time.sleep(SETTLE_S)
         samples = []
         for _ in range(SAMPLES):
@@ -180,8 +183,7 @@ def measure(binary, args, server):
         except ProcessLookupError:
             pass
         output.close()
-        shutil.rmtree(home, ignore_errors=True)
-    return {"first_message_ms": (first[0] - started) / 1e6,
+    return {"marks": marks, "first_message_ms": marks["first-message"],
             "hand_over_ms": (server.app_asked - started) / 1e6,
             "pss_mib": statistics.median(s[0] for s in samples),
             "web_pss_mib": statistics.median(s[1] for s in samples),
@@ -205,12 +207,21 @@ def main():
     harness.start_private_display()
 
     shell, bare = [], []
-    with AppServer() as server:
-        sides = [(shell, options.tessivar, []),
-                 (bare, options.bare, [options.page, server.url + "/app?platform=linux"])]
-        for pair in range(options.runs):
-            for results, binary, args in sides if pair % 2 == 0 else reversed(sides):
-                results.append(measure(binary, args, server))
+    homes = [tempfile.mkdtemp(prefix="weft-bench-home-") for _ in range(2)]
+    try:
+        with AppServer() as server:
+            sides = [(shell, options.tessivar, [], homes[0]),
+                     (bare, options.bare, [options.page, server.url + "/app?platform=linux"], homes[1])]
+            # A first run of each side fills its home's caches (the media framework's plug-in
+            # registry among them), as any start after the first finds them; it is not counted.
+            for _, binary, args, home in sides:
+                measure(binary, args, server, home)
+            for pair in range(options.runs):
+                for results, binary, args, home in sides if pair % 2 == 0 else reversed(sides):
+                    results.append(measure(binary, args, server, home))
+    finally:
+        for home in homes:
+            shutil.rmtree(home, ignore_errors=True)
 
     print(f"{options.runs} pairs, alternating order; ratio = program / bare window of the same pair")
     rows = [("start → first page message", "first_message_ms", " ms", 0),
@@ -223,6 +234,10 @@ def main():
         print(f"  program   {describe([r[key] for r in shell], unit, digits)}")
         print(f"  bare      {describe([r[key] for r in bare], unit, digits)}")
         print(f"  ratio     {describe(ratios, '', 3)}")
+    for name, runs in (("program", shell), ("bare", bare)):
+        names = sorted(runs[0]["marks"], key=lambda mark: runs[0]["marks"][mark])
+        print(f"{name}: steps, median ms after the start:",
+              "  ".join(f"{mark} {statistics.median(r['marks'][mark] for r in runs):.0f}" for mark in names))
     for name, runs in (("program", shell), ("bare", bare)):
         print(f"{name}: processes {max(r['processes'] for r in runs)}; per run, tree / web process PSS (MiB):",
               " ".join(f"{r['pss_mib']:.0f}/{r['web_pss_mib']:.0f}" for r in runs))
