@@ -195,6 +195,30 @@ def describe(values, unit, digits):
             f"min–max {min(values):.{digits}f}–{max(values):.{digits}f}{unit}")
 
 
+def print_memory_modes(shell, bare):
+    """The web process settles in one of two sizes, whichever side it serves, so paired ratios mix
+    the modes. The runs are split at the widest gap between the web process's figures of all runs,
+    and the tree's PSS is compared within each mode."""
+    figures = sorted(r["web_pss_mib"] for r in shell + bare)
+    gaps = [(later - earlier, later) for earlier, later in zip(figures, figures[1:])]
+    if not gaps:
+        return
+    widest, threshold = max(gaps)
+    if widest < 5:  # MiB: one mode only
+        return
+    print(f"PSS of the process tree by the web process's mode (split at {threshold:.0f} MiB)")
+    for mode, in_mode in (("small", lambda r: r["web_pss_mib"] < threshold),
+                          ("large", lambda r: r["web_pss_mib"] >= threshold)):
+        program = [r["pss_mib"] for r in shell if in_mode(r)]
+        baseline = [r["pss_mib"] for r in bare if in_mode(r)]
+        if not program or not baseline:
+            print(f"  {mode}: program {len(program)} runs, bare {len(baseline)} runs")
+            continue
+        print(f"  {mode}: program {describe(program, ' MiB', 1)} ({len(program)} runs); "
+              f"bare {describe(baseline, ' MiB', 1)} ({len(baseline)} runs); "
+              f"ratio of medians {statistics.median(program) / statistics.median(baseline):.3f}")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -234,6 +258,7 @@ def main():
         print(f"  program   {describe([r[key] for r in shell], unit, digits)}")
         print(f"  bare      {describe([r[key] for r in bare], unit, digits)}")
         print(f"  ratio     {describe(ratios, '', 3)}")
+    print_memory_modes(shell, bare)
     for name, runs in (("program", shell), ("bare", bare)):
         names = sorted(runs[0]["marks"], key=lambda mark: runs[0]["marks"][mark])
         print(f"{name}: steps, median ms after the start:",
