@@ -71,7 +71,7 @@ std::optional<std::string> utf8_of(const fs::path& path) {
   if constexpr (paths_are_utf16) {
     return detail::utf16_to_utf8(units_of(path));
   } else {
-    return path.native();
+    return path.string();
   }
 }
 
@@ -80,13 +80,13 @@ std::string display(const fs::path& path) {
   if constexpr (paths_are_utf16) {
     return detail::utf16_to_utf8_lossy(units_of(path));
   } else {
-    return path.native();
+    return path.string();
   }
 }
 
 // The root and each name of a Windows path as they compare; nothing for a path the rule refuses.
 std::optional<std::vector<std::string>> windows_key(const fs::path& path, const FsPathRule& rule,
-                                                    std::vector<std::string>* names = nullptr) {
+                                                    detail::WindowsPathParts* split = nullptr) {
   const std::optional<std::string> text = utf8_of(path);
   if (!text) return std::nullopt;
   std::optional<detail::WindowsPathParts> parts = detail::split_windows_path(*text);
@@ -103,7 +103,7 @@ std::optional<std::vector<std::string>> windows_key(const fs::path& path, const 
   key.reserve(parts->names.size() + 1);
   key.push_back(fold(parts->root));
   for (const std::string& name : parts->names) key.push_back(fold(name));
-  if (names != nullptr) *names = std::move(parts->names);
+  if (split != nullptr) *split = std::move(*parts);
   return key;
 }
 
@@ -146,7 +146,8 @@ Result<std::optional<FsScopeEntry>> parse_entry(std::string_view text, const Bas
     path = path_from_utf8(body);
   }
   if (!is_absolute(path, rule)) return refused("not an absolute path");
-  entry.path = normal(path);
+  // The Windows rule reads the path itself (FsScope::keyed).
+  entry.path = rule.is_windows() ? path : normal(path);
   return std::optional<FsScopeEntry>{std::move(entry)};
 }
 
@@ -187,8 +188,13 @@ FsScope::FsScope(std::vector<FsScopeEntry> allow, std::vector<FsScopeEntry> deny
 
 std::optional<FsScope::Entry> FsScope::keyed(FsScopeEntry entry) const {
   if (!rule_.is_windows()) return Entry{std::move(entry), {}};
-  std::optional<std::vector<std::string>> key = windows_key(entry.path, rule_);
+  detail::WindowsPathParts parts;
+  std::optional<std::vector<std::string>> key = windows_key(entry.path, rule_, &parts);
   if (!key) return std::nullopt;
+  // The entry's path as the file system will open it: its root and names, "\\" between them.
+  std::string text = parts.root + "\\";
+  for (std::size_t at = 0; at < parts.names.size(); ++at) text += (at == 0 ? "" : "\\") + parts.names[at];
+  entry.path = path_from_utf8(text);
   return Entry{std::move(entry), std::move(*key)};
 }
 
@@ -203,7 +209,7 @@ Result<std::shared_ptr<FsScope>> FsScope::from_global_scope(const GlobalScope& s
 
 void FsScope::allow(const fs::path& path, FsReach reach, FsAccess access) {
   if (!is_absolute(path, rule_)) return;
-  std::optional<Entry> entry = keyed(FsScopeEntry{normal(path), reach, access});
+  std::optional<Entry> entry = keyed(FsScopeEntry{rule_.is_windows() ? path : normal(path), reach, access});
   if (!entry) return;
   std::unique_lock lock(mutex_);
   allow_.push_back(std::move(*entry));
@@ -241,8 +247,9 @@ Result<FsScopeMatch> FsScope::check(const fs::path& path, FsAccess access) const
 // The same decisions on the folded names: an entry admits its own path, or, by its reach, the
 // paths that continue its names.
 Result<FsScopeMatch> FsScope::check_windows(const fs::path& path, FsAccess access) const {
-  std::vector<std::string> names;
-  const std::optional<std::vector<std::string>> key = windows_key(path, rule_, &names);
+  detail::WindowsPathParts parts;
+  const std::optional<std::vector<std::string>> key = windows_key(path, rule_, &parts);
+  const std::vector<std::string>& names = parts.names;
   if (!key) return make_error("forbidden path: " + display(path));
   std::shared_lock lock(mutex_);
   const auto denied = [&key](const Entry& entry) {
