@@ -2,6 +2,8 @@
 // scope admitted it in (open_beneath_windows.h) and the work is done on the handles that gives.
 // Renames, replacements and deletions act on a handle too, relative to a checked folder, so no
 // path is looked up a second time. Other programs may read, write and delete the files meanwhile.
+// A new file or folder takes its rights from its folder, as Windows does: a POSIX mode has no
+// meaning here and is not applied.
 #include <winternl.h>
 
 #include <algorithm>
@@ -20,9 +22,6 @@ namespace fs = std::filesystem;
 // ReadFile and WriteFile count in 32 bits.
 constexpr std::size_t largest_transfer = std::size_t{1} << 30;
 constexpr ACCESS_MASK delete_access = DELETE | FILE_READ_ATTRIBUTES;
-// Windows keeps the folder's rights for a new file; of a file's mode only "no one may write" has a
-// Windows counterpart, the read-only attribute.
-constexpr std::uint32_t write_bits = 0222;
 
 std::int64_t unix_milliseconds(const FILETIME& time) {
   const std::int64_t ticks = (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
@@ -229,7 +228,6 @@ Status replace_file(const Place& place, std::span<const std::uint8_t> bytes, con
   basic.FileAttributes = existing ? existing->dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
                                   : 0;
-  if (!existing && options.mode && (*options.mode & write_bits) == 0) basic.FileAttributes |= FILE_ATTRIBUTE_READONLY;
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(temporary->get(), FileBasicInfo, &basic, sizeof basic)) return fail(last_os_error());
   if (!FlushFileBuffers(temporary->get())) return fail(last_os_error());
