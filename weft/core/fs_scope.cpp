@@ -92,6 +92,12 @@ std::optional<std::vector<std::string>> windows_key(const fs::path& path, const 
   std::optional<detail::WindowsPathParts> parts = detail::split_windows_path(*text);
   if (!parts) return std::nullopt;
   const auto fold = [&rule](std::string_view name) {
+    // Most names are ASCII, whose lower case needs no table.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      std::string folded(name);
+      for (char& c : folded) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      return folded;
+    }
     std::string folded = rule.lowercase()(name);
     // Windows compares upper-case forms, in which the final sigma is the sigma.
     for (std::size_t at = folded.find("\xCF\x82"); at != std::string::npos; at = folded.find("\xCF\x82", at)) {
