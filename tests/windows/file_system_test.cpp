@@ -257,6 +257,20 @@ TEST_F(WindowsFileSystemTest, LinksLeadingOutsideAreRefusedOnTheOpenedHandle) {
     EXPECT_TRUE(files().stat(in_downloads(L"file_link"), false).value().is_symlink);
   }
   EXPECT_EQ(snapshot(home), before);
+  // A junction that stays inside the folder is followed.
+  fs::create_directories(downloads / L"sub");
+  write_file(downloads / L"sub" / L"file.txt", "sub");
+  if (junction && make_junction(downloads / L"inner", downloads / L"sub")) {
+    auto file = files().open(in_downloads(L"inner\\file.txt"), opening(true, false));
+    ASSERT_TRUE(succeeded(file));
+    std::vector<std::uint8_t> buffer(8);
+    EXPECT_EQ((*file)->read(buffer).value(), 3u);
+    ASSERT_TRUE(succeeded(files().write_file(in_downloads(L"inner\\new.txt"), bytes_of("new"), {})));
+    EXPECT_EQ(read_file(downloads / L"sub" / L"new.txt"), "new");
+  }
+  RemoveDirectoryW((downloads / L"inner").c_str());
+  fs::remove_all(downloads / L"sub");
+  EXPECT_EQ(snapshot(home), before);
   EXPECT_EQ(read_file(home / L"secret.txt"), "secret");
 }
 
