@@ -1,7 +1,5 @@
 #include "open_beneath_windows.h"
 
-#include <winternl.h>
-
 #include "windows_path.h"
 #include "windows_services.h"
 
@@ -51,6 +49,40 @@ Result<UniqueHandle> nt_open(HANDLE folder, std::wstring_view name, ACCESS_MASK 
                                        FILE_ATTRIBUTE_NORMAL, share_all, disposition, how, nullptr, 0);
   if (!NT_SUCCESS(result)) return describe_os_error(RtlNtStatusToDosError(result));
   return UniqueHandle(handle);
+}
+
+// The final path of an open object, without the "\\?\" or "\\?\UNC\" prefix.
+Result<std::wstring> final_path(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return last_os_error();
+    if (length < path.size()) {
+      path.resize(length);
+      return without_prefix(std::move(path));
+    }
+    path.resize(length + 1);
+  }
+}
+
+bool is_reparse_point(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+Error leads_outside(const fs::path& shown) {
+  return make_error("forbidden path: " + narrow_lossy(shown.native()) + ": it leads outside the allowed folder");
+}
+
+// The error for a name that the scope's rules refuse, or nothing.
+std::optional<Error> refused_name(const fs::path& shown, std::wstring_view name) {
+  const std::optional<std::string> text = narrow(name);
+  if (!text) return make_error("forbidden path: " + narrow_lossy(shown.native()) + ": a name that is not valid Unicode");
+  if (const std::optional<std::string_view> why = detail::windows_name_refusal(*text)) {
+    return make_error("forbidden path: " + narrow_lossy(shown.native()) + ": " + std::string(*why));
+  }
+  return std::nullopt;
 }
 
 // A folder as the scope entry names it, links on the way followed: the table's or the user's
@@ -108,38 +140,6 @@ UniqueHandle& UniqueHandle::operator=(UniqueHandle&& other) noexcept {
 
 UniqueHandle::~UniqueHandle() {
   if (handle_ != nullptr) CloseHandle(handle_);
-}
-
-Result<std::wstring> final_path(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return last_os_error();
-    if (length < path.size()) {
-      path.resize(length);
-      return without_prefix(std::move(path));
-    }
-    path.resize(length + 1);
-  }
-}
-
-bool is_reparse_point(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-Error leads_outside(const fs::path& shown) {
-  return make_error("forbidden path: " + narrow_lossy(shown.native()) + ": it leads outside the allowed folder");
-}
-
-std::optional<Error> refused_name(const fs::path& shown, std::wstring_view name) {
-  const std::optional<std::string> text = narrow(name);
-  if (!text) return make_error("forbidden path: " + narrow_lossy(shown.native()) + ": a name that is not valid Unicode");
-  if (const std::optional<std::string_view> why = detail::windows_name_refusal(*text)) {
-    return make_error("forbidden path: " + narrow_lossy(shown.native()) + ": " + std::string(*why));
-  }
-  return std::nullopt;
 }
 
 Result<Place> locate(const FsScopeMatch& at, bool missing_folders) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it needs: the NtCreateFile dispositions and options.
+#include <winternl.h>
 
 #include <filesystem>
 #include <string>
@@ -57,9 +59,6 @@ struct OpenRequest {
   bool follow_link = true;        // a link as the last name: what it leads to, or the link itself
 };
 
-// The final path of an open object, without the "\\?\" or "\\?\UNC\" prefix.
-Result<std::wstring> final_path(HANDLE handle);
-
 // `missing_folders`: the folders on the way that do not exist are created (each beneath the one
 // before it).
 Result<Place> locate(const FsScopeMatch& at, bool missing_folders = false);
@@ -69,11 +68,5 @@ Result<UniqueHandle> open_in(const Place& place, const OpenRequest& request);
 // here); reparse points are opened as themselves.
 Result<UniqueHandle> open_relative(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG disposition,
                                    ULONG options);
-
-// The error for a name that the scope's rules refuse, or nothing.
-std::optional<Error> refused_name(const std::filesystem::path& shown, std::wstring_view name);
-Error leads_outside(const std::filesystem::path& shown);
-
-bool is_reparse_point(HANDLE handle);
 
 }  // namespace weft::windows_services
