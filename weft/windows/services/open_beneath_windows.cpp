@@ -118,6 +118,8 @@ Result<UniqueHandle> open_step(const OpenFolder& parent, std::wstring_view name,
     if (!is_beneath(*final, confine)) return leads_outside(shown);
     return target;
   }
+  // The scope entry's own path is opened as the entry names it.
+  if (confine.empty()) return opened;
   Result<std::wstring> final = final_path(opened->get());
   if (!final) return final.error();
   // A short name opens its entry under another name, which the scope's entries never saw.

@@ -3,8 +3,8 @@
 // with a root directory, the system's own openat), with reparse points (symbolic links,
 // junctions) opened as themselves; a link is followed only when the object it leads to lies
 // beneath the folder, judged on the handle that following it gave (GetFinalPathNameByHandleW).
-// A name that is not the object's own name on disk (an 8.3 short name) is refused. Nothing is
-// created or changed before the folder that holds it has been checked.
+// A name below the anchor that is not the object's own name on disk (an 8.3 short name) is
+// refused. Nothing is created or changed before the folder that holds it has been checked.
 #pragma once
 
 #include <windows.h>
