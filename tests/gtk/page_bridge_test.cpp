@@ -61,8 +61,16 @@ TEST(PageBridge, BytesAnswersReachThePageAsAUint8Array) {
   EXPECT_EQ(harness.messages[1].said, "true 0,1,34,255; invalid IPC message: not a JSON object");
 }
 
+// Large enough to be fetched by the bridge's world rather than carried in the reply.
+std::vector<std::uint8_t> big_answer() {
+  std::vector<std::uint8_t> bytes(200000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  return bytes;
+}
+
 // Bytes given beside a message reach the host as they are, a view of part of a buffer as just
-// that part, with the message keyed like any other; the answers come back as text or as bytes.
+// that part, with the message keyed like any other; the answers come back as text or as bytes,
+// small ones in the reply and large ones by a one-time address.
 TEST(PageBridge, BytesBesideAMessageReachTheHostAndAnswersComeBack) {
   Harness harness(pages({{"/index.html", R"(<!doctype html><script>
       var ipc = window.__WEFT_IPC__;
@@ -71,7 +79,12 @@ TEST(PageBridge, BytesBesideAMessageReachTheHostAndAnswersComeBack) {
       var part = new Uint8Array([9, 8, 7, 6, 5]).subarray(1, 4);
       ipc.post(JSON.stringify({ say: "large" }), large).then(function (text) {
         return ipc.post(JSON.stringify({ say: "part" }), part).then(function (bytes) {
-          say(text + "; " + (bytes instanceof Uint8Array) + " " + Array.from(bytes).join(","));
+          return say("big").then(function (big) {
+            var sum = 0;
+            for (var i = 0; i < big.length; i++) sum = (sum + big[i]) % 65536;
+            say(text + "; " + (bytes instanceof Uint8Array) + " " + Array.from(bytes).join(",") + "; " +
+                (big instanceof Uint8Array) + " " + big.length + " " + sum);
+          });
         });
       }).catch(function (error) { say("failed: " + error.message); });
     </script>)"}}));
@@ -79,10 +92,11 @@ TEST(PageBridge, BytesBesideAMessageReachTheHostAndAnswersComeBack) {
   harness.answer = [](const gtk_test::PageMessage& message, gtk_test::Reply& reply) {
     if (message.said == "large") reply(R"({"ok":true,"value":"written"})");
     else if (message.said == "part") reply(std::vector<std::uint8_t>{0, 255, 34});
+    else if (message.said == "big") reply(big_answer());
     else reply("null");
   };
   ASSERT_TRUE(harness.open("index.html").ok());
-  ASSERT_TRUE(harness.run_until_messages(3));
+  ASSERT_TRUE(harness.run_until_messages(4));
   std::vector<std::uint8_t> large(300000);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7);
   ASSERT_TRUE(harness.messages[0].bytes.has_value());
@@ -90,7 +104,10 @@ TEST(PageBridge, BytesBesideAMessageReachTheHostAndAnswersComeBack) {
   EXPECT_EQ(harness.messages[0].origin.url, harness.messages[2].origin.url);
   EXPECT_EQ(harness.messages[1].bytes, (std::vector<std::uint8_t>{8, 7, 6}));
   EXPECT_FALSE(harness.messages[2].bytes.has_value());
-  EXPECT_EQ(harness.messages[2].said, R"({"ok":true,"value":"written"}; true 0,255,34)");
+  std::size_t sum = 0;
+  for (std::uint8_t byte : big_answer()) sum = (sum + byte) % 65536;
+  EXPECT_EQ(harness.messages[3].said,
+            R"({"ok":true,"value":"written"}; true 0,255,34; true 200000 )" + std::to_string(sum));
 }
 
 TEST(PageBridge, ADroppedAnswerRejectsThePageCall) {

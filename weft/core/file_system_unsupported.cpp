@@ -11,7 +11,7 @@ class UnsupportedFileSystem final : public FileSystem {
  public:
   Result<FileInfo> stat(const FsScopeMatch&, bool) const override { return unsupported("stat"); }
   Result<std::vector<DirectoryEntry>> read_dir(const FsScopeMatch&) const override { return unsupported("read_dir"); }
-  Result<std::filesystem::path> locate(const FsScopeMatch&) const override { return unsupported("watch"); }
+  Result<std::filesystem::path> real_location(const FsScopeMatch&) const override { return unsupported("watch"); }
   Result<std::unique_ptr<OpenFile>> open(const FsScopeMatch&, const OpenOptions&) const override {
     return unsupported("open");
   }

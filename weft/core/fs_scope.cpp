@@ -57,9 +57,11 @@ bool denies_at(const FsScopeEntry& entry, const Native& location, bool with_cont
 
 // The check of what is opened beneath `anchor`, for the deny entries within its folder; none
 // when no part of it is denied.
-std::function<bool(const fs::path&, bool)> opened_deny_check(const std::vector<FsScopeEntry>& deny, const Native& anchor) {
+template <class KeyedEntries>
+std::function<bool(const fs::path&, bool)> opened_deny_check(const KeyedEntries& deny, const Native& anchor) {
   std::vector<FsScopeEntry> within;
-  for (const FsScopeEntry& entry : deny) {
+  for (const auto& keyed : deny) {
+    const FsScopeEntry& entry = keyed.entry;
     if (entry.path.native() == anchor || rest_offset(entry.path.native(), anchor)) within.push_back(entry);
   }
   if (within.empty()) return nullptr;
@@ -302,7 +304,7 @@ Result<FsScopeMatch> FsScope::check_windows(const fs::path& path, FsAccess acces
     if (!rest.empty()) rest += '\\';
     rest += names[at];
   }
-  return FsScopeMatch{best->entry.path, path_from_utf8(rest)};
+  return FsScopeMatch{best->entry.path, path_from_utf8(rest), nullptr};
 }
 
 }  // namespace weft

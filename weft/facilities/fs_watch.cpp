@@ -177,7 +177,7 @@ void start_watch(Invocation& call) {
     if (!at) return call.answer(at.error());
     // The watcher takes a path, so it is given where the checked path really leads, and that is
     // checked in turn: a link within the scope cannot carry the watch to a part it refuses.
-    Result<stdfs::path> located = call.app().services().file_system().locate(*at);
+    Result<stdfs::path> located = call.app().services().file_system().real_location(*at);
     if (!located) return call.answer(failure("watch", *path, located.error()));
     Result<FsScopeMatch> real = check_scope(call, *located, FsAccess::read);
     if (!real) return call.answer(make_error("forbidden path: " + path->string() + ": it leads to " + located->string()));

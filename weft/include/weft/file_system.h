@@ -98,7 +98,7 @@ class FileSystem {
   virtual Result<std::vector<DirectoryEntry>> read_dir(const FsScopeMatch& at) const = 0;
   // Where the object really is, for a call that must name it by path (a watch): the anchor
   // joined with its place beneath the anchor's folder, links resolved as every call resolves them.
-  virtual Result<std::filesystem::path> locate(const FsScopeMatch& at) const = 0;
+  virtual Result<std::filesystem::path> real_location(const FsScopeMatch& at) const = 0;
   virtual Result<std::unique_ptr<OpenFile>> open(const FsScopeMatch& at, const OpenOptions& options) const = 0;
   // `recursive`: the missing folders on the way are created too, and an existing folder is fine.
   virtual Status create_directory(const FsScopeMatch& at, bool recursive, std::optional<std::uint32_t> mode) const = 0;

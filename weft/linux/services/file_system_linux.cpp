@@ -388,7 +388,7 @@ class LinuxFileSystem final : public FileSystem {
     }
   }
 
-  Result<fs::path> locate(const FsScopeMatch& at) const override {
+  Result<fs::path> real_location(const FsScopeMatch& at) const override {
     if (at.rest.empty()) return at.anchor;
     Result<UniqueFd> anchor = open_folder(at.anchor);
     if (!anchor) return anchor.error();

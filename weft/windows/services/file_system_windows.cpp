@@ -247,6 +247,16 @@ class WindowsFileSystem final : public FileSystem {
     return info_of(object->get());
   }
 
+  // The walk beneath the anchor follows only links that stay beneath it; the watch is then
+  // given the path as the page named it.
+  Result<std::filesystem::path> real_location(const FsScopeMatch& at) const override {
+    Result<Place> place = locate(at);
+    if (!place) return place.error();
+    Result<UniqueHandle> object = open_in(*place, {FILE_READ_ATTRIBUTES, FILE_OPEN, 0, true});
+    if (!object) return object.error();
+    return at.rest.empty() ? at.anchor : at.anchor / at.rest;
+  }
+
   Result<std::vector<DirectoryEntry>> read_dir(const FsScopeMatch& at) const override {
     Result<Place> place = locate(at);
     if (!place) return place.error();
