@@ -34,6 +34,15 @@ PAGE = """<script>
     for await (const line of await fs.readTextFileLines(file)) lines.push(line);
     return lines;
   });
+  // Large bytes take the bridge's own transfers, both ways, from the web origin as well.
+  await attempt("large", async () => {
+    const large = new Uint8Array(1 << 20);
+    for (let i = 0; i < large.length; i++) large[i] = (i * 31 + 7) & 255;
+    const path = await weft.path.join(downloads, "large.bin");
+    await fs.writeFile(path, large);
+    const back = await fs.readFile(path);
+    return back instanceof Uint8Array && back.length === large.length && back.every((byte, i) => byte === large[i]);
+  });
   await attempt("outside", () => fs.readFile(@OUTSIDE@));
   await attempt("watch", async () => {
     await fs.watchImmediate(downloads, (event) => report({ watched: event }));
@@ -77,6 +86,8 @@ def main():
                           "the file comes back as a Uint8Array of the same bytes")
             checks.expect(result.get("list") == [["notes.txt", True]], "the folder lists the file")
             checks.expect(result.get("lines") == ["first line", "second line"], "the lines stream one by one")
+            checks.expect(result.get("large") is True and os.path.getsize(os.path.join(downloads, "large.bin")) == 1 << 20,
+                          "a page of the web origin writes and reads back 1 MiB as bytes")
             checks.expect(result.get("outside_error", "").startswith("forbidden path: " + outside),
                           "a file outside Downloads is refused, by name")
             checks.expect(result.get("watch") is True, "the page watches Downloads")
