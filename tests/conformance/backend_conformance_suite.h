@@ -141,11 +141,11 @@ TEST_F(BackendConformance, APageThatGoesAwayTakesItsListenersAndOnlyItsOwn) {
   ASSERT_TRUE(driver_->finish_loading(*app_, "second"));
   core().events().listen_page("ping", "main", "main", 1);
   core().events().listen_page("ping", "second", "second", 2);
-  const auto listeners = [&] { return core().events().page_deliveries("ping", nullptr, {}).size(); };
+  const auto listeners = [&] { return core().events().page_listeners("ping").size(); };
   ASSERT_EQ(listeners(), 2u);
   ASSERT_TRUE(driver_->reload_page(*app_, "main"));
   EXPECT_TRUE(run_until([&] { return listeners() == 1; }));
-  EXPECT_EQ(core().events().page_deliveries("ping", nullptr, {}).at(0).webview_label, "second");
+  EXPECT_EQ(core().events().page_listeners("ping").at(0).webview_label, "second");
 }
 
 TEST_F(BackendConformance, AChosenMenuItemReachesTheMenuHandlersWithItsId) {

@@ -138,6 +138,10 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   Status install(const Facility& facility, Json settings);
   WindowContent window_content(const WindowSettings& settings) const;
   void stop_loop();
+  // Hands an event to the pages: at once on the main thread, else in the batch of events that
+  // waits at the end of the main thread's queue, or in a new one.
+  void send_to_pages(OutgoingEvent event);
+  void deliver_to_pages(const std::vector<OutgoingEvent>& events);
 
   GeneratedContext context_;
   std::unique_ptr<Backend> backend_;
@@ -154,6 +158,11 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   Result<std::filesystem::path> program_ = make_error("not read yet");
   EventBus events_;
   MainThreadQueue main_queue_;
+  // The events gathered for the task last posted to the main thread (number `outbox_task_`),
+  // until that task takes them.
+  std::mutex outbox_mutex_;
+  std::shared_ptr<std::vector<OutgoingEvent>> outbox_;
+  std::uint64_t outbox_task_ = 0;
   ResourceTable resources_;
 
   mutable std::mutex stop_mutex_;
@@ -186,9 +195,11 @@ Result<T> AppCore::call_on_main(std::function<Result<T>(Backend&)> task) {
   auto promise = std::make_shared<std::promise<Result<T>>>();
   std::future<Result<T>> answer = promise->get_future();
   // The promise lives only in the task: when the queue drops the task, the future breaks.
-  const bool queued = main_queue_.post([promise = std::move(promise), task = std::move(task), this]() mutable {
-    promise->set_value(task(*backend_));
-  });
+  const bool queued = main_queue_
+                          .post([promise = std::move(promise), task = std::move(task), this]() mutable {
+                            promise->set_value(task(*backend_));
+                          })
+                          .has_value();
   if (!queued) return make_error(std::string(loop_ended_message));
   backend_->wake_main_loop();
   try {

@@ -40,8 +40,14 @@ void HeadlessBackend::wake_main_loop() {
   {
     std::lock_guard lock(wake_mutex_);
     wake_pending_ = true;
+    ++wake_requests_;
   }
   woken_.notify_all();
+}
+
+std::size_t HeadlessBackend::wake_requests() const {
+  std::lock_guard lock(wake_mutex_);
+  return wake_requests_;
 }
 
 bool HeadlessBackend::take_wake() {
@@ -64,16 +70,19 @@ Status HeadlessBackend::eval(std::string_view webview_label, const std::string& 
 }
 
 void HeadlessBackend::record(std::string_view webview_label, std::string script) {
-  const std::string_view prefix = detail::page_event_script_prefix;
-  if (!script.starts_with(prefix) || !script.ends_with(");")) {
+  const std::string_view prefix = detail::page_events_script_prefix;
+  const std::string_view suffix = detail::page_events_script_suffix;
+  if (!script.starts_with(prefix) || !script.ends_with(suffix)) {
     scripts_[std::string(webview_label)].push_back(std::move(script));
     return;
   }
-  const std::string_view json = std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 2);
-  const Json delivery = Json::parse(json);
-  page_events_.push_back({std::string(webview_label), delivery.at("event").get<std::string>(),
-                          delivery.at("id").get<ListenerId>(), delivery.at("handler").get<std::uint64_t>(),
-                          delivery.at("payload")});
+  const std::string_view list = std::string_view(script).substr(prefix.size() - 1, script.size() - prefix.size() - suffix.size() + 2);
+  for (const Json& delivery : Json::parse(list)) {
+    page_events_.push_back({std::string(webview_label), delivery.at("event").get<std::string>(),
+                            delivery.at("id").get<ListenerId>(), delivery.at("handler").get<std::uint64_t>(),
+                            delivery.at("payload"), page_event_scripts_});
+  }
+  ++page_event_scripts_;
 }
 
 std::optional<std::string> HeadlessBackend::webview_url(std::string_view webview_label) const {

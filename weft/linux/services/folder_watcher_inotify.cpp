@@ -137,6 +137,7 @@ bool WatcherThread::read_events(InotifyTree& tree) {
       tree.handle(*event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
+    tree.end_of_read();
   }
 }
 

@@ -71,6 +71,7 @@ Status InotifyTree::add_root(const fs::path& path, bool is_file) {
   }
   report_over_limit(walk);
   roots_.push_back({path, is_file});
+  end_of_read();
   return {};
 }
 
@@ -113,7 +114,10 @@ std::optional<WatcherError> InotifyTree::add_tree(const fs::path& top, TreeWalk&
 
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (walk.announce_entries && is_new) announce(ChangeKind::creation, it->path());
+      if (walk.announce_entries && is_new) {
+        walked_.insert(it->path().native());
+        announce(ChangeKind::creation, it->path());
+      }
       std::error_code type_error;
       if (it->is_directory(type_error) && !it->is_symlink(type_error)) pending.push_back(it->path());
     }
@@ -124,12 +128,12 @@ std::optional<WatcherError> InotifyTree::add_tree(const fs::path& top, TreeWalk&
 void InotifyTree::watch_joined_tree(const fs::path& top, bool announce_entries) {
   TreeWalk walk;
   walk.announce_entries = announce_entries;
-  if (std::optional<WatcherError> failure = add_tree(top, walk)) deliver_(std::move(*failure));
+  if (std::optional<WatcherError> failure = add_tree(top, walk)) report(std::move(*failure));
   report_over_limit(walk);
 }
 
 void InotifyTree::report_over_limit(const TreeWalk& walk) {
-  if (!walk.over_limit.empty()) deliver_(WatcherError{watch_limit_message(), walk.over_limit});
+  if (!walk.over_limit.empty()) report(WatcherError{watch_limit_message(), walk.over_limit});
 }
 
 void InotifyTree::forget_within(const fs::path& folder) {
@@ -160,7 +164,7 @@ void InotifyTree::resynchronise() {
       if (root.is_file != files) continue;
       std::optional<WatcherError> failure =
           root.is_file ? add_file(root.path, walk.visited) : add_tree(root.path, walk);
-      if (failure) deliver_(std::move(*failure));
+      if (failure) report(std::move(*failure));
     }
   }
   report_over_limit(walk);
@@ -191,8 +195,14 @@ void InotifyTree::handle(const inotify_event& event) {
   }
 }
 
+void InotifyTree::end_of_read() {
+  for (const FolderNotification& notification : batch_.take()) deliver_(notification);
+}
+
 void InotifyTree::end_of_events() {
   if (pending_move_) moved_out(std::exchange(pending_move_, std::nullopt)->from);
+  walked_.clear();
+  end_of_read();
 }
 
 std::optional<InotifyTree::Entry> InotifyTree::entry_of(const inotify_event& event) const {
@@ -205,7 +215,15 @@ std::optional<InotifyTree::Entry> InotifyTree::entry_of(const inotify_event& eve
   return Entry{folder.path / name, (event.mask & IN_ISDIR) && folder.whole};
 }
 
+bool InotifyTree::walked_already(const inotify_event& event, const Entry& entry) {
+  if (!(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) return false;
+  const bool walked = walked_.erase(entry.path.native()) > 0;
+  return walked && (event.mask & (IN_CREATE | IN_MOVED_TO));
+}
+
 void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& entry) {
+  // Announced, and for a folder watched with what it holds, by the walk that saw it first.
+  if (walked_already(event, entry)) return;
   // A folder that arrives is announced once it and everything below it is watched, so whoever
   // hears of it can rely on changes inside it being reported.
   if (event.mask & IN_CREATE) {
@@ -224,7 +242,7 @@ void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& en
 
 void InotifyTree::handle_watch_event(const inotify_event& event) {
   if (event.mask & IN_Q_OVERFLOW) {
-    deliver_(WatcherError{detail::changes_lost_message, {}});
+    report(WatcherError{detail::changes_lost_message, {}});
     resynchronise();
     return;
   }
@@ -272,8 +290,8 @@ void InotifyTree::handle_self_event(const inotify_event& event, const WatchedFol
   bool of_a_root = false;
   for (const Root& root : roots_) {
     if ((root.is_file ? root.path.parent_path() : root.path) == gone) {
-      deliver_(WatcherError{moved ? detail::watched_folder_moved_message : detail::watched_folder_removed_message,
-                            {root.path}});
+      report(WatcherError{moved ? detail::watched_folder_moved_message : detail::watched_folder_removed_message,
+                          {root.path}});
       of_a_root = true;
     }
   }
@@ -283,8 +301,8 @@ void InotifyTree::handle_self_event(const inotify_event& event, const WatchedFol
   if (moved && of_a_root) forget_within(gone);
 }
 
-void InotifyTree::announce(ChangeKind kind, fs::path path) {
-  deliver_(FolderChange{kind, {std::move(path)}});
-}
+void InotifyTree::announce(ChangeKind kind, fs::path path) { batch_.add(kind, std::move(path)); }
+
+void InotifyTree::report(WatcherError error) { batch_.add(std::move(error)); }
 
 }  // namespace weft::linux_services

@@ -11,8 +11,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "folder_change_batch.h"
 #include "weft/folder_watcher.h"
 
 namespace weft::linux_services {
@@ -22,8 +24,8 @@ using AddWatch = std::function<int(int inotify_fd, const char* path, std::uint32
 
 class InotifyTree {
  public:
-  // `deliver` is called for every notification, on the calling thread. `add_watch` lets a test
-  // stand in for a system whose watch limit is lower.
+  // `deliver` is called for every notification, on the calling thread, once the events that made
+  // it have been handled. `add_watch` lets a test stand in for a system whose watch limit is lower.
   InotifyTree(int inotify_fd, FolderChangeHandler deliver, AddWatch add_watch = ::inotify_add_watch);
 
   // Watches `path` (absolute, without "." parts or trailing "/"): a folder with every folder
@@ -37,6 +39,9 @@ class InotifyTree {
   // or end_of_events() comes first, the other half is outside and the move is a removal. A
   // moved-to without its moved-from is a creation.
   void handle(const inotify_event& event);
+  // The events of one read have been handled: what they made is delivered, with one write's
+  // repeated reports as one change and changes of a kind together.
+  void end_of_read();
   // Every event queued so far has been handled. A read that fills its buffer may split a move's
   // halves, so this is called once the queue is found empty, not at the end of each read.
   void end_of_events();
@@ -96,6 +101,9 @@ class InotifyTree {
   void moved_out(const Entry& from);
   void moved_in(const Entry& to);
   void announce(ChangeKind kind, std::filesystem::path path);
+  void report(WatcherError error);
+  // The event about an entry that a walk announced already, when it is that entry's arrival.
+  bool walked_already(const inotify_event& event, const Entry& entry);
 
   int inotify_fd_;
   FolderChangeHandler deliver_;
@@ -103,6 +111,11 @@ class InotifyTree {
   std::map<int, WatchedFolder> folders_;
   std::vector<Root> roots_;
   std::optional<MoveStart> pending_move_;
+  detail::FolderChangeBatch batch_;
+  // Entries that a walk of a newly watched folder announced since the queue was last found empty.
+  // The system may still report their arrival, queued before the walk saw them; once the queue
+  // has been empty, any such report has been read.
+  std::unordered_set<std::string> walked_;
 };
 
 }  // namespace weft::linux_services

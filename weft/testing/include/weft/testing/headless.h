@@ -37,6 +37,9 @@ struct PageEvent {
   ListenerId listener_id;
   std::uint64_t handler;
   Json payload;
+  // Which of the event scripts evaluated in the run brought it, counting from 0: the events of
+  // one batch share it.
+  std::size_t script;
 };
 
 struct MenuSet {
@@ -99,6 +102,8 @@ class HeadlessBackend final : public detail::Backend {
   const std::vector<std::string>& opened_addresses() const { return opened_; }
   const std::vector<WindowRequest>& window_requests() const { return window_requests_; }
   bool quit_called() const;
+  // How often the core asked to wake the loop for work posted from other threads; any thread.
+  std::size_t wake_requests() const;
 
   // The answers of the next dialogs, in order, given as each is shown; with none left a dialog
   // is closed at once, unless dialogs are held.
@@ -154,12 +159,14 @@ class HeadlessBackend final : public detail::Backend {
   mutable std::mutex wake_mutex_;
   std::condition_variable woken_;
   bool wake_pending_ = false;
+  std::size_t wake_requests_ = 0;
   bool quit_ = false;
 
   std::vector<CreatedWindow> windows_;
   std::map<std::string, std::string, std::less<>> urls_;
   std::map<std::string, std::vector<std::string>, std::less<>> scripts_;
   std::vector<PageEvent> page_events_;
+  std::size_t page_event_scripts_ = 0;
   std::vector<MenuSet> menus_;
   std::vector<MessageDialog> dialogs_;
   std::deque<DialogAnswer> dialog_answers_;
