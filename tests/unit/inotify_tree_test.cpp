@@ -3,6 +3,7 @@
 // exact notifications in order.
 #include "inotify_tree.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,11 @@ class TreeUnderTest {
     }
     EXPECT_EQ(errno, EAGAIN);
     tree_.end_of_events();
+    return std::exchange(changes_, {});
+  }
+  // What is announced once the writes not closed have been quiet for long enough.
+  std::vector<Seen> changes_once_writes_are_quiet() {
+    tree_.announce_unclosed_writes(InotifyTree::Clock::now() + InotifyTree::unclosed_write_quiet);
     return std::exchange(changes_, {});
   }
   std::vector<WatcherError> errors() { return std::exchange(errors_, {}); }
@@ -208,6 +214,25 @@ TEST_F(InotifyTreeMoveTest, OneWriteIsOneChangeWhateverTheSystemReportsOfIt) {
     test.change();
     EXPECT_EQ(tree.changes(), test.expected);
   }
+}
+
+// The reports of one write may come in several reads; the write is announced once, when closed.
+TEST_F(InotifyTreeMoveTest, AWriteIsAnnouncedWhenClosedOrOnceItIsQuiet) {
+  write_file(watched / "slow.jpg", "");
+  tree.changes();
+  const int fd = ::open((watched / "slow.jpg").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "part", 4), 4);
+  EXPECT_THAT(tree.changes(), IsEmpty());
+  ASSERT_EQ(::write(fd, "rest", 4), 4);
+  ::close(fd);
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::modification, watched / "slow.jpg"}));
+
+  // A truncation has no close to wait for.
+  fs::resize_file(watched / "slow.jpg", 1);
+  EXPECT_THAT(tree.changes(), IsEmpty());
+  EXPECT_THAT(tree.changes_once_writes_are_quiet(), ElementsAre(Seen{ChangeKind::modification, watched / "slow.jpg"}));
+  EXPECT_THAT(tree.changes_once_writes_are_quiet(), IsEmpty());
 }
 
 TEST_F(InotifyTreeMoveTest, ABurstOfNewFilesComesInFewNotificationsWithEachFileOncePerChange) {

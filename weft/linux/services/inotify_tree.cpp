@@ -137,6 +137,7 @@ void InotifyTree::report_over_limit(const TreeWalk& walk) {
 }
 
 void InotifyTree::forget_within(const fs::path& folder) {
+  std::erase_if(unclosed_writes_, [&](const auto& write) { return is_within(fs::path(write.first), folder); });
   for (auto it = folders_.begin(); it != folders_.end();) {
     if (is_within(it->second.path, folder)) {
       inotify_rm_watch(inotify_fd_, it->first);
@@ -156,6 +157,8 @@ void InotifyTree::move_watches(const fs::path& from, const fs::path& to) {
 }
 
 void InotifyTree::resynchronise() {
+  // Their close may have been lost.
+  announce_writes_quiet_since(Clock::time_point::max());
   TreeWalk walk;
   walk.announce_entries = true;
   // Trees first: a file's folder that a tree also holds must be walked as part of that tree.
@@ -195,6 +198,30 @@ void InotifyTree::handle(const inotify_event& event) {
   }
 }
 
+std::optional<InotifyTree::Clock::time_point> InotifyTree::unclosed_write_due() const {
+  std::optional<Clock::time_point> due;
+  for (const auto& [path, written] : unclosed_writes_) {
+    if (!due || written + unclosed_write_quiet < *due) due = written + unclosed_write_quiet;
+  }
+  return due;
+}
+
+void InotifyTree::announce_unclosed_writes(Clock::time_point now) {
+  announce_writes_quiet_since(now);
+  end_of_read();
+}
+
+void InotifyTree::announce_writes_quiet_since(Clock::time_point now) {
+  for (auto it = unclosed_writes_.begin(); it != unclosed_writes_.end();) {
+    if (it->second + unclosed_write_quiet <= now) {
+      announce(ChangeKind::modification, fs::path(it->first));
+      it = unclosed_writes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void InotifyTree::end_of_read() {
   for (const FolderNotification& notification : batch_.take()) deliver_(notification);
 }
@@ -224,6 +251,9 @@ bool InotifyTree::walked_already(const inotify_event& event, const Entry& entry)
 void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& entry) {
   // Announced, and for a folder watched with what it holds, by the walk that saw it first.
   if (walked_already(event, entry)) return;
+  // A name that goes or comes ends what was written under it: a file moved away or removed while
+  // open is no longer at that path.
+  if (event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) unclosed_writes_.erase(entry.path.native());
   // A folder that arrives is announced once it and everything below it is watched, so whoever
   // hears of it can rely on changes inside it being reported.
   if (event.mask & IN_CREATE) {
@@ -235,7 +265,10 @@ void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& en
     pending_move_ = MoveStart{event.cookie, entry};
   } else if (event.mask & IN_MOVED_TO) {
     moved_in(entry);
-  } else if (event.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
+  } else if (event.mask & IN_MODIFY) {
+    unclosed_writes_[entry.path.native()] = Clock::now();
+  } else if (event.mask & (IN_ATTRIB | IN_CLOSE_WRITE)) {
+    if (event.mask & IN_CLOSE_WRITE) unclosed_writes_.erase(entry.path.native());
     announce(ChangeKind::modification, entry.path);
   }
 }

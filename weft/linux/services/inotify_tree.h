@@ -4,6 +4,7 @@
 
 #include <sys/inotify.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +26,11 @@ using AddWatch = std::function<int(int inotify_fd, const char* path, std::uint32
 
 class InotifyTree {
  public:
+  using Clock = std::chrono::steady_clock;
+  // A write that is not closed (a truncation, a file kept open) is announced once nothing more
+  // has been written to it for this long.
+  static constexpr Clock::duration unclosed_write_quiet = std::chrono::milliseconds(50);
+
   // `deliver` is called for every notification, on the calling thread, once the events that made
   // it have been handled. `add_watch` lets a test stand in for a system whose watch limit is lower.
   InotifyTree(int inotify_fd, FolderChangeHandler deliver, AddWatch add_watch = ::inotify_add_watch);
@@ -45,6 +52,11 @@ class InotifyTree {
   // Every event queued so far has been handled. A read that fills its buffer may split a move's
   // halves, so this is called once the queue is found empty, not at the end of each read.
   void end_of_events();
+  // When the earliest write that has not been closed is due to be announced, if there is one.
+  std::optional<Clock::time_point> unclosed_write_due() const;
+  // Announces, and delivers, the writes not closed that have been quiet since `now` minus the
+  // quiet time.
+  void announce_unclosed_writes(Clock::time_point now);
 
  private:
   struct WatchedFolder {
@@ -102,6 +114,7 @@ class InotifyTree {
   void moved_in(const Entry& to);
   void announce(ChangeKind kind, std::filesystem::path path);
   void report(WatcherError error);
+  void announce_writes_quiet_since(Clock::time_point now);
   // The event about an entry that a walk announced already, when it is that entry's arrival.
   bool walked_already(const inotify_event& event, const Entry& entry);
 
@@ -116,6 +129,9 @@ class InotifyTree {
   // The system may still report their arrival, queued before the walk saw them; once the queue
   // has been empty, any such report has been read.
   std::unordered_set<std::string> walked_;
+  // Files written and not closed since, by path: when they were last written. A write is
+  // announced once, when its file is closed, however many reads its reports spread over.
+  std::unordered_map<std::string, Clock::time_point> unclosed_writes_;
 };
 
 }  // namespace weft::linux_services
