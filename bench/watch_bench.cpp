@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,11 @@ Clock::time_point deliver_until(weft::testing::HeadlessBackend& backend, Done do
 
 void write_photo(const fs::path& path) { std::ofstream(path, std::ios::binary) << "jpeg data"; }
 
+fs::path photo_path(const fs::path& top, int folder, int photo) {
+  return top / ("day" + std::to_string(folder / 10)) / ("roll" + std::to_string(folder)) /
+         ("IMG_" + std::to_string(photo) + ".JPG");
+}
+
 void BM_NewPhotoToPageListener(benchmark::State& state) {
   const BenchFolder folder;
   WatchingApp app(folder.path());
@@ -130,16 +136,18 @@ void BM_BurstOfNewPhotosToPageListener(benchmark::State& state) {
     const BenchFolder folder;
     WatchingApp app(folder.path());
     std::set<std::string> expected;
-    const Clock::time_point start = Clock::now();
     for (int f = 0; f < folders; ++f) {
-      const fs::path sub = folder.path() / ("day" + std::to_string(f / 10)) / ("roll" + std::to_string(f));
-      fs::create_directories(sub);
-      for (int i = 0; i < photos_per_folder; ++i) {
-        const fs::path path = sub / ("IMG_" + std::to_string(i) + ".JPG");
-        write_photo(path);
-        expected.insert(path.string());
-      }
+      for (int i = 0; i < photos_per_folder; ++i) expected.insert(photo_path(folder.path(), f, i).string());
     }
+    // The burst is written on a thread of its own while the main thread runs the loop, as the
+    // program's would.
+    const Clock::time_point start = Clock::now();
+    std::thread writer([&] {
+      for (int f = 0; f < folders; ++f) {
+        fs::create_directories(photo_path(folder.path(), f, 0).parent_path());
+        for (int i = 0; i < photos_per_folder; ++i) write_photo(photo_path(folder.path(), f, i));
+      }
+    });
     // Until a second has passed without a delivery, so that late repeats are counted too.
     std::size_t counted = 0;
     announced.clear();
@@ -151,6 +159,7 @@ void BM_BurstOfNewPhotosToPageListener(benchmark::State& state) {
       return false;
     };
     const Clock::time_point last = deliver_until(app.backend(), count_arrivals, std::chrono::seconds(1));
+    writer.join();
     state.SetIterationTime(std::chrono::duration<double>(last - start).count());
     events = app.backend().page_events().size();
     scripts.clear();

@@ -224,6 +224,8 @@ TEST_F(InotifyTreeMoveTest, AWriteIsAnnouncedWhenClosedOrOnceItIsQuiet) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "part", 4), 4);
   EXPECT_THAT(tree.changes(), IsEmpty());
+  ASSERT_EQ(::fchmod(fd, 0600), 0);
+  EXPECT_THAT(tree.changes(), IsEmpty());
   ASSERT_EQ(::write(fd, "rest", 4), 4);
   ::close(fd);
   EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::modification, watched / "slow.jpg"}));

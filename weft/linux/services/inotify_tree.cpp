@@ -265,11 +265,20 @@ void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& en
     pending_move_ = MoveStart{event.cookie, entry};
   } else if (event.mask & IN_MOVED_TO) {
     moved_in(entry);
-  } else if (event.mask & IN_MODIFY) {
-    unclosed_writes_[entry.path.native()] = Clock::now();
-  } else if (event.mask & (IN_ATTRIB | IN_CLOSE_WRITE)) {
-    if (event.mask & IN_CLOSE_WRITE) unclosed_writes_.erase(entry.path.native());
+  } else if (event.mask & IN_CLOSE_WRITE) {
+    unclosed_writes_.erase(entry.path.native());
     announce(ChangeKind::modification, entry.path);
+  } else if (event.mask & (IN_MODIFY | IN_ATTRIB)) {
+    // Attributes that change while a write is under way (times or modes its writer sets, bits
+    // the write clears) are part of that write, announced when it ends.
+    const auto write = unclosed_writes_.find(entry.path.native());
+    if (event.mask & IN_MODIFY) {
+      unclosed_writes_.insert_or_assign(entry.path.native(), Clock::now());
+    } else if (write != unclosed_writes_.end()) {
+      write->second = Clock::now();
+    } else {
+      announce(ChangeKind::modification, entry.path);
+    }
   }
 }
 
