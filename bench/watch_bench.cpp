@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -121,7 +122,14 @@ void BM_NewPhotoToPageListener(benchmark::State& state) {
         std::chrono::seconds(10));
   }
 }
-BENCHMARK(BM_NewPhotoToPageListener)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Median, min and max over repeated runs.
+void with_spread(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+      ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_NewPhotoToPageListener)->Apply(with_spread)->Repetitions(5)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 100 folders, each made and filled at once with 100 photos: the photos of a folder arrive while
 // its watch is being put in place. Each photo is a creation and one write, so each path is due
@@ -182,12 +190,10 @@ void BM_BurstOfNewPhotosToPageListener(benchmark::State& state) {
   state.counters["scripts"] = static_cast<double>(scripts.size());
 }
 BENCHMARK(BM_BurstOfNewPhotosToPageListener)
+    ->Apply(with_spread)
+    ->Repetitions(7)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(7)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->ReportAggregatesOnly(true);
+    ->Iterations(1);
 
 }  // namespace
