@@ -19,6 +19,13 @@ add_library(tessivar_deps_gtk INTERFACE)
 target_link_libraries(tessivar_deps_gtk INTERFACE PkgConfig::GTK PkgConfig::WEBKIT)
 add_library(tessivar::deps_gtk ALIAS tessivar_deps_gtk)
 
+# The tests start Python often. Debian's interpreter (scripts/install-deps) starts at once, where a
+# version manager's shim earlier in PATH adds seconds to every start.
+if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "Python interpreter that the tests start")
+endif()
+find_package(Python3 COMPONENTS Interpreter)
+
 find_package(GTest REQUIRED)
 if(TESSIVAR_BENCH)
   find_package(benchmark REQUIRED)

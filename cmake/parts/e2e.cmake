@@ -2,10 +2,6 @@
 # standard library only), each test on an Xvfb display of its own. Test builds that set
 # TESSIVAR_TRUST_TEST_CERTIFICATE also trust one certificate for the web host and run the tests
 # of the web origin's grants.
-if(TESSIVAR_FUZZ)
-  return()
-endif()
-
 if(TESSIVAR_TRUST_TEST_CERTIFICATE)
   set(WEFT_E2E_CERTIFICATE "${TESSIVAR_TEST_CERTIFICATE}")
   if(NOT WEFT_E2E_CERTIFICATE)
@@ -28,8 +24,10 @@ if(TESSIVAR_TRUST_TEST_CERTIFICATE)
       file(WRITE ${WEFT_E2E_CERTIFICATE} "${certificate_text}${key_text}")
     endif()
   endif()
-  target_compile_definitions(weft_native_backend PRIVATE
-    WEFT_TRUSTED_TEST_CERTIFICATE="${WEFT_E2E_CERTIFICATE}" WEFT_TRUSTED_TEST_HOST="${TESSIVAR_WEB_HOST}")
+  # On the one file that reads them, so a test build shares every other object with the product's.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/weft/linux/web_context_gtk.cpp
+    PROPERTIES COMPILE_DEFINITIONS
+    "WEFT_TRUSTED_TEST_CERTIFICATE=\"${WEFT_E2E_CERTIFICATE}\";WEFT_TRUSTED_TEST_HOST=\"${TESSIVAR_WEB_HOST}\"")
 endif()
 
 # The bare web-view program that bench/startup_bench.py compares the shell with.

@@ -19,7 +19,5 @@ install(CODE [[
   endif()
 ]])
 
-if(NOT TESSIVAR_FUZZ)
-  add_test(NAME desktop_entry COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check_desktop_entry.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(desktop_entry PROPERTIES LABELS install)
-endif()
+add_test(NAME desktop_entry COMMAND ${CMAKE_SOURCE_DIR}/tests/install/check_desktop_entry.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(desktop_entry PROPERTIES LABELS install)

@@ -3,7 +3,7 @@
 # on every build machine, not only on Windows.
 find_program(TESSIVAR_WINDRES x86_64-w64-mingw32-windres)
 find_package(Python3 COMPONENTS Interpreter)
-if(TESSIVAR_WINDRES AND Python3_FOUND AND NOT TESSIVAR_FUZZ)
+if(TESSIVAR_WINDRES AND Python3_FOUND)
   # The script needs no SDK header; the host's C preprocessor serves.
   add_test(NAME windows_resources
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/resources/check_windows_resources.py

@@ -36,7 +36,7 @@ file(GLOB WEFT_SERVICES_SOURCES CONFIGURE_DEPENDS ${WEFT_SERVICES_FOLDER}/*.cpp)
 add_library(weft_native_services STATIC ${WEFT_SERVICES_SOURCES})
 target_include_directories(weft_native_services PUBLIC ${WEFT_SERVICES_FOLDER}/include
                            PRIVATE ${CMAKE_SOURCE_DIR}/weft/core ${WEFT_SERVICES_FOLDER})
-target_link_libraries(weft_native_services PUBLIC weft_core shell32 ole32 uuid)
+target_link_libraries(weft_native_services PUBLIC weft_core shell32 ole32 uuid ntdll)
 
 enable_testing()
 include(GoogleTest)
@@ -45,7 +45,8 @@ target_link_options(argument_probe PRIVATE -municode)
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
 # The portable core's tests that concern the Windows services run here as well.
 set(PORTABLE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/update_package_test.cpp
-                          ${CMAKE_SOURCE_DIR}/tests/unit/utf16_text_test.cpp)
+                          ${CMAKE_SOURCE_DIR}/tests/unit/utf16_text_test.cpp
+                          ${CMAKE_SOURCE_DIR}/tests/unit/fs_scope_windows_rule_test.cpp)
 add_executable(windows_services_tests ${WINDOWS_TEST_SOURCES} ${PORTABLE_TEST_SOURCES})
 target_link_libraries(windows_services_tests PRIVATE weft_native_services GTest::gmock_main)
 target_include_directories(windows_services_tests PRIVATE ${CMAKE_SOURCE_DIR}/weft/core ${WEFT_SERVICES_FOLDER}

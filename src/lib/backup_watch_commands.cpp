@@ -7,6 +7,7 @@
 #include "backup_state.h"
 #include "page_commands.h"
 #include "weft/folder_watcher.h"
+#include "weft/text.h"
 
 namespace tessivar {
 
@@ -22,7 +23,7 @@ void cmd_start_backup_watch(weft::Invocation& call) {
   std::filesystem::path folder;
   std::string folder_text;
   if (*folder_argument) {
-    folder = **folder_argument;
+    folder = weft::path_from_utf8(**folder_argument);
     folder_text = **folder_argument;
   } else {
     const std::optional<std::filesystem::path> pictures = app.services().pictures_folder();

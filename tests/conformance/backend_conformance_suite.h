@@ -121,10 +121,10 @@ TEST_F(BackendConformance, DialogsAskedFromSeveralThreadsAreAnsweredInTheOrderTh
   }
   // Last asked first, the first one declined: each thread gets its own answer.
   const std::vector<std::pair<int, std::string>> presses = {{2, "Yes"}, {0, "No"}, {1, "Yes"}};
-  for (const auto& [question, button] : presses) {
+  for (const auto& press : presses) {
     EXPECT_TRUE(run_until([&] {
-      return driver_->press_dialog_button(*app_, "question " + std::to_string(question), button);
-    })) << question;
+      return driver_->press_dialog_button(*app_, "question " + std::to_string(press.first), press.second);
+    })) << press.first;
   }
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(run_until([&] { return answers[i].wait_for(0s) == std::future_status::ready; })) << i;

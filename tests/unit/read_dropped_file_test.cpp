@@ -133,7 +133,15 @@ TEST(ReadWholeFile, RefusesAPipeWithoutWaitingForAWriter) {
   EXPECT_EQ(result.error().message, "not a regular file");
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers' allocators abort on an allocation they cannot serve instead of failing it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifndef SANITIZER_ALLOCATOR
 TEST(ReadWholeFile, ContentThatCannotBeHeldIsOutOfMemory) {
   ScratchFolder scratch;
   const fs::path huge = scratch / "sparse";

@@ -34,8 +34,8 @@ shell_test::Running two_windows(weft::Builder& builder) {
 
 TEST(ResourceTest, OnlyTheOwningWebviewReachesItAndTheKindIsChecked) {
   weft::Builder builder;
+  int released = 0;  // outlives the shell, which releases what is still held when it stops
   shell_test::Running running = two_windows(builder);
-  int released = 0;
   const weft::WebviewHandle main = *running.handle().get_webview("main");
   const weft::WebviewHandle second = *running.handle().get_webview("second");
   const weft::ResourceId id = main.add_resource(std::make_shared<Counted>(released));
@@ -51,8 +51,8 @@ TEST(ResourceTest, OnlyTheOwningWebviewReachesItAndTheKindIsChecked) {
 
 TEST(ResourceTest, ThePageClosesItOnceAndBadIdsAreRefused) {
   weft::Builder builder;
+  int released = 0;  // outlives the shell, which releases what is still held when it stops
   shell_test::Running running = two_windows(builder);
-  int released = 0;
   const weft::ResourceId id = running.handle().get_webview("main")->add_resource(std::make_shared<Counted>(released));
   EXPECT_TRUE(running.call("plugin:resources|close", {{"rid", id}}));
   EXPECT_EQ(released, 1);
@@ -67,9 +67,9 @@ TEST(ResourceTest, ThePageClosesItOnceAndBadIdsAreRefused) {
 
 TEST(ResourceTest, APageThatGoesAwayOrAClosedWindowReleasesItsResourcesOnly) {
   weft::Builder builder;
-  shell_test::Running running = two_windows(builder);
-  int main_released = 0;
+  int main_released = 0;  // both outlive the shell
   int second_released = 0;
+  shell_test::Running running = two_windows(builder);
   const weft::WebviewHandle main = *running.handle().get_webview("main");
   main.add_resource(std::make_shared<Counted>(main_released));
   main.add_resource(std::make_shared<Counted>(main_released));
@@ -86,8 +86,8 @@ TEST(ResourceTest, APageThatGoesAwayOrAClosedWindowReleasesItsResourcesOnly) {
 
 TEST(ResourceTest, AResourceClosedOnAWorkerIsReleasedOnTheMainThread) {
   weft::Builder builder;
+  int released = 0;  // outlives the shell, which releases what is still held when it stops
   shell_test::Running running = two_windows(builder);
-  int released = 0;
   const weft::WebviewHandle main = *running.handle().get_webview("main");
   const weft::ResourceId id = main.add_resource(std::make_shared<Counted>(released));
   std::thread([&] { EXPECT_TRUE(main.close_resource(id)); }).join();

@@ -1,5 +1,8 @@
 #include "weft/text.h"
 
+#include <type_traits>
+
+#include "utf16.h"
 #include "utf8.h"
 
 namespace weft {
@@ -24,6 +27,22 @@ std::optional<std::string_view> check_utf8(std::string_view bytes) {
     at += decoded.length;
   }
   return bytes;
+}
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+    return std::filesystem::path(std::string(text));
+  } else {
+    std::string valid;
+    for (std::size_t at = 0; at < text.size();) {
+      const detail::Utf8Sequence decoded = detail::decode_utf8_at(text, at);
+      if (decoded.valid) valid.append(text.substr(at, decoded.length));
+      else valid += "\xEF\xBF\xBD";
+      at += decoded.length;
+    }
+    const std::u16string units = detail::utf8_to_utf16(valid).value_or(std::u16string());
+    return std::filesystem::path(std::wstring(units.begin(), units.end()));
+  }
 }
 
 }  // namespace weft

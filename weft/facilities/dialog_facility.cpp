@@ -8,6 +8,7 @@
 #include "weft/dialog.h"
 #include "weft/facilities.h"
 #include "weft/fs_scope.h"
+#include "weft/text.h"
 #include "weft_facility_js.h"
 
 namespace weft::facilities {
@@ -95,7 +96,7 @@ Result<FileDialog> file_dialog(const Invocation& call, const OptionReader& optio
   Result<std::optional<std::string>> default_path = options.text("defaultPath");
   if (!default_path) return default_path.error();
   if (*default_path) {
-    const std::filesystem::path path(**default_path);
+    const std::filesystem::path path = path_from_utf8(**default_path);
     if (!path.is_absolute() && (path.has_parent_path() || path.empty())) {
       return options.invalid("defaultPath", "is not an absolute path or a file name");
     }

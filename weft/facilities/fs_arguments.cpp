@@ -93,7 +93,7 @@ Result<fs::path> page_path_text(const Invocation& call, std::string_view key, co
   if (text->size() > max_path_bytes) {
     return call.invalid_argument(key, "the path is longer than " + std::to_string(max_path_bytes) + " bytes");
   }
-  fs::path path(*text);
+  fs::path path = path_from_utf8(*text);
   if (base) {
     if (path.is_absolute()) return call.invalid_argument(key, "an absolute path cannot have a base directory");
     const std::optional<fs::path> folder = base_directory(call.app(), *base);

@@ -490,9 +490,10 @@ void read_text_file_lines_next(Invocation& call) {
 Status setup(const AppHandle& app, const Json&) {
   const auto& scopes = app.context().access_table.global_scopes;
   const auto found = scopes.find("fs");
+  const FsPathRule rule = FsPathRule::of(app.services());
   Result<std::shared_ptr<FsScope>> scope =
-      found == scopes.end() ? Result<std::shared_ptr<FsScope>>(std::make_shared<FsScope>())
-                            : FsScope::from_global_scope(found->second, base_directory_lookup(app));
+      found == scopes.end() ? Result<std::shared_ptr<FsScope>>(std::make_shared<FsScope>(rule))
+                            : FsScope::from_global_scope(found->second, base_directory_lookup(app), rule);
   if (!scope) return scope.error();
   app.manage_state(std::move(*scope));
   return {};

@@ -5,6 +5,7 @@
 #include "image_resource.h"
 #include "weft/fs_scope.h"
 #include "weft/platform_services.h"
+#include "weft/text.h"
 
 namespace weft::facilities {
 namespace {
@@ -87,7 +88,7 @@ void from_bytes(Invocation& call) {
 // Read through the fs scope, as the fs facility reads: the path must be one the page may read,
 // and the file is opened beneath the folder that admitted it.
 Result<std::vector<std::uint8_t>> read_in_scope(const Invocation& call, const std::string& text) {
-  const std::filesystem::path path = std::filesystem::path(text).lexically_normal();
+  const std::filesystem::path path = path_from_utf8(text).lexically_normal();
   if (!path.is_absolute()) return make_error("the image path must be absolute: " + text);
   FsScope* scope = fs_scope(call.app());
   if (!scope) return make_error("forbidden path: " + text + " (no file-system scope is set up)");

@@ -53,7 +53,9 @@ struct OpenerScope {
 };
 
 Status load_scope(const AppHandle& app, OpenerScope& scope) {
+  const PlatformServices& services = app.services();
   scope = OpenerScope{};
+  scope.paths = std::make_shared<FsScope>(FsPathRule::of(services));
   const auto& scopes = app.context().access_table.global_scopes;
   const auto found = scopes.find(facility_name);
   if (found == scopes.end()) return {};
@@ -63,14 +65,14 @@ Status load_scope(const AppHandle& app, OpenerScope& scope) {
   if (!deny) return deny.error();
   scope.urls.allow = std::move(*allow);
   scope.urls.deny = std::move(*deny);
-  const PlatformServices& services = app.services();
   const std::string identifier = app.context().config.identifier;
   Result<std::shared_ptr<FsScope>> paths = FsScope::from_global_scope(
       found->second, [&services, identifier](std::string_view variable) -> std::optional<std::filesystem::path> {
         const std::optional<BaseDirectory> directory = base_directory_by_variable(variable);
         if (!directory) return std::nullopt;
         return services.base_directory(*directory, identifier);
-      });
+      },
+      FsPathRule::of(services));
   if (!paths) return paths.error();
   scope.paths = std::move(*paths);
   return {};

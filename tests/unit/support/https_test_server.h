@@ -30,9 +30,9 @@ class HttpsTestServer {
   // Nothing when python3 or openssl is missing or the server does not come up.
   static std::unique_ptr<HttpsTestServer> start(const std::filesystem::path& folder,
                                                 const std::string& certificate_names = "DNS:localhost,IP:127.0.0.1") {
-    if (!program_available("python3") || !program_available("openssl")) return nullptr;
+    if (!program_available(TESSIVAR_PYTHON) || !program_available("openssl")) return nullptr;
     const std::string script = std::string(TESSIVAR_SOURCE_DIR) + "/tests/tools/https_test_server.py";
-    const auto pid = spawn_program({"python3", script, "--dir", folder.string(), "--names", certificate_names});
+    const auto pid = spawn_program({TESSIVAR_PYTHON, script, "--dir", folder.string(), "--names", certificate_names});
     if (!pid) return nullptr;
     auto server = std::unique_ptr<HttpsTestServer>(new HttpsTestServer(folder, *pid));
     for (int attempt = 0; attempt < 200; ++attempt) {

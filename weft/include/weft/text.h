@@ -18,4 +18,9 @@ std::optional<std::string> path_extension(const std::filesystem::path& path);
 // U+10FFFF), else nothing.
 std::optional<std::string_view> check_utf8(std::string_view bytes);
 
+// The path that UTF-8 text names: its bytes as they are where paths are bytes, its characters
+// where paths are UTF-16 (each invalid sequence then read as U+FFFD). A path built straight from
+// a narrow text would take each byte for a character of the system's code page there.
+std::filesystem::path path_from_utf8(std::string_view text);
+
 }  // namespace weft

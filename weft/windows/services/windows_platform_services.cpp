@@ -19,12 +19,11 @@ class WindowsPlatformServices final : public PlatformServices {
   std::optional<std::filesystem::path> pictures_folder() const override {
     return windows_services::known_folder(FOLDERID_Pictures);
   }
-  // The page's file system keeps the portable answer, "... is not supported on this platform",
-  // until its Windows half opens paths beneath their folder.
   std::optional<std::filesystem::path> base_directory(BaseDirectory directory,
                                                       std::string_view app_identifier) const override {
     return windows_services::resolve_base_directory(directory, app_identifier);
   }
+  const FileSystem& file_system() const override { return windows_services::windows_file_system(); }
   std::optional<std::string> environment_text(std::string_view name) const override {
     return windows_services::read_environment_text(name);
   }

@@ -35,6 +35,9 @@ Error last_os_error();
 // Only files on disk are read; a console, pipe or device is refused without waiting on it.
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
 
+// file_system_windows.cpp: paths opened beneath the folder the fs scope admitted them in.
+const FileSystem& windows_file_system();
+
 // known_folders_windows.cpp: nothing when the system names no such folder for the user.
 std::optional<std::filesystem::path> known_folder(const KNOWNFOLDERID& id);
 
