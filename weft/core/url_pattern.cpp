@@ -181,7 +181,7 @@ Result<UrlPattern::Host> compile_host(std::string_view text, const SchemePattern
 
 // Literal pieces must appear in order; a leading or trailing literal is anchored to the start
 // or the end. Taking each middle literal at its first occurrence leaves the most room after it.
-bool Component::matches(std::string_view subject) const {
+bool Component::matches_pieces(std::string_view subject) const {
   if (pieces_.empty()) return subject.empty();
   std::size_t first = 0, last = pieces_.size();
   if (!pieces_.front().wildcard) {

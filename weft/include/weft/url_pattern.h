@@ -74,11 +74,16 @@ class UrlPattern {
       std::string literal;  // empty for a wildcard
     };
     Component() = default;  // matches only the empty text
-    explicit Component(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
-    bool matches(std::string_view subject) const;
+    explicit Component(std::vector<Piece> pieces)
+        : pieces_(std::move(pieces)), anything_(pieces_.size() == 1 && pieces_[0].wildcard) {}
+    bool matches(std::string_view subject) const { return anything_ || matches_pieces(subject); }
 
    private:
+    bool matches_pieces(std::string_view subject) const;
+
     std::vector<Piece> pieces_;
+    // Most parts of a pattern are left out and match anything: they are decided without a look.
+    bool anything_ = false;
   };
 
   // The hostname: any host, or one host with or without a leading wildcard label. The host is
