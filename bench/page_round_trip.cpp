@@ -1,8 +1,12 @@
 // The page command round trip, in steady state, through a real web view: the shell's whole path
 // (page API, page bridge, command bridge with its grant check, an "echo" command, the reply) on a
-// granted start page of the shell's own scheme, and beside it a bare script-message echo, a web
-// view whose one handler in the page's own world answers each message with its own text, loaded
-// from a scheme of the same kind. One process runs one side, so that both start alike:
+// granted start page of the shell's own scheme, and beside it a bare script-message echo: a web
+// view whose one handler in the page's own world answers each message with its own text, the
+// page encoding the call as JSON and taking the arguments back out of the answer, as any caller
+// of a native echo does.
+// Both pages are the same text at the same address (weft://localhost/index.html, a secure scheme
+// served by the process itself), so scheme, transport and page are alike and only the path of a
+// call differs. One process runs one side, so that both start alike:
 //
 //     page_round_trip shell | bare
 //
@@ -28,7 +32,9 @@ constexpr char page[] = R"(<!doctype html><meta charset="utf-8"><title>round tri
   const bare = !shell && window.webkit.messageHandlers.bench;
   const args = { path: "/home/user/Pictures/photo.jpg", folder: null };
   const call = shell ? () => shell.invoke("echo", args)
-                     : () => bare.postMessage(JSON.stringify({ cmd: "echo", args: args }));
+                     : async () => JSON.parse(await bare.postMessage(JSON.stringify({ cmd: "echo", args: args }))).args;
+  const answer = await call();
+  if (answer.path !== args.path) throw new Error("the echo answered " + JSON.stringify(answer));
   for (let i = 0; i < 500; i++) await call();
   const batches = [];
   for (let b = 0; b < 30; b++) {
@@ -38,7 +44,7 @@ constexpr char page[] = R"(<!doctype html><meta charset="utf-8"><title>round tri
   }
   const text = JSON.stringify(batches);
   if (shell) shell.invoke("report", { batches: text });
-  else bare.postMessage("report:" + text);
+  else bare.postMessage("report:" + text).catch(() => {});
 })();
 </script>)";
 
@@ -103,8 +109,8 @@ gboolean echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageR
 int run_bare(int argc, char** argv) {
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, "bench", serve_page, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bench");
+  webkit_web_context_register_uri_scheme(context, "weft", serve_page, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "weft");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
@@ -113,7 +119,7 @@ int run_bare(int argc, char** argv) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   g_object_unref(manager);
   gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bench://localhost/index.html");
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "weft://localhost/index.html");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -30,12 +30,6 @@ if(TESSIVAR_TRUST_TEST_CERTIFICATE)
     "WEFT_TRUSTED_TEST_CERTIFICATE=\"${WEFT_E2E_CERTIFICATE}\";WEFT_TRUSTED_TEST_HOST=\"${TESSIVAR_WEB_HOST}\"")
 endif()
 
-# The bare web-view program that bench/startup_bench.py compares the shell with.
-if(TESSIVAR_BENCH AND NOT TESSIVAR_SANITIZE)
-  add_executable(bare_webview ${CMAKE_SOURCE_DIR}/bench/bare_webview.cpp)
-  target_link_libraries(bare_webview PRIVATE tessivar::deps_gtk)
-endif()
-
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_Interpreter_FOUND)
   return()

@@ -128,9 +128,12 @@ class GtkMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    // The widget tree of the backend's windows: a box with the web view, for the menu bar.
     window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    content = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_box_pack_end(content, GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(content));
     gtk_widget_show_all(GTK_WIDGET(window));
   }
   void TearDown() override {
@@ -142,7 +145,7 @@ class GtkMenuTest : public ::testing::Test {
     weft::linux_gtk::MenuActions actions;
     actions.item_chosen = [this](const std::string& id) { chosen.push_back(id); };
     actions.quit = [this] { ++quits; };
-    weft::linux_gtk::set_menu_bar(window, view, menu, std::move(actions));
+    weft::linux_gtk::set_menu_bar(window, content, view, menu, std::move(actions));
   }
 
   // The window holds a box: the menu bar above the web view.
@@ -182,6 +185,7 @@ class GtkMenuTest : public ::testing::Test {
   }
 
   GtkWindow* window = nullptr;
+  GtkBox* content = nullptr;
   WebKitWebView* view = nullptr;
   std::vector<std::string> chosen;
   int quits = 0;
@@ -365,6 +369,72 @@ TEST(GtkWindowMenu, ChosenItemsAndQuitReachTheHost) {
   EXPECT_EQ(harness.menu_items, (std::vector<std::string>{"upload"}));
   EXPECT_EQ(harness.quit_requests, 1);
   EXPECT_TRUE(harness.backend.webview_url("main").has_value()) << "the window stays";
+}
+
+// What happens to a web view while its window is given menus during the first load.
+struct ViewHistory {
+  int parent_changes = 0;
+  int unrealized = 0;
+  int loads_started = 0;
+  bool finished = false;
+};
+
+void watch_view(WebKitWebView* view, ViewHistory& history) {
+  g_signal_connect(view, "parent-set", G_CALLBACK(+[](GtkWidget*, GtkWidget*, gpointer data) {
+                     ++static_cast<ViewHistory*>(data)->parent_changes;
+                   }),
+                   &history);
+  g_signal_connect(view, "unrealize", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     ++static_cast<ViewHistory*>(data)->unrealized;
+                   }),
+                   &history);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     auto* history = static_cast<ViewHistory*>(data);
+                     if (event == WEBKIT_LOAD_STARTED) ++history->loads_started;
+                     if (event == WEBKIT_LOAD_FINISHED) history->finished = true;
+                   }),
+                   &history);
+}
+
+// The window is shown with its final widget tree, and menus set during the first load (as the
+// setup step sets one right after the windows are created) go above the web view without taking
+// it out of its parent: the view stays realized and its page loads once.
+TEST(GtkWindowMenu, SettingMenusDuringTheFirstLoadLeavesTheWebViewInPlace) {
+  auto pages = std::make_unique<test_support::PageAssets>();
+  pages->pages["/index.html"] = "<!doctype html><p>first</p><script>say('ran')</script>";
+  gtk_test::Harness harness(std::move(pages));
+  ASSERT_TRUE(harness.start());
+  ASSERT_TRUE(harness.open("index.html").ok());
+  GtkWindow* window = gtk_test::toplevel_titled("main");
+  ASSERT_NE(window, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(
+      gtk_test::find_widget(GTK_WIDGET(window), [](GtkWidget* widget) { return WEBKIT_IS_WEB_VIEW(widget); }));
+  ASSERT_NE(view, nullptr);
+  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view));
+  ASSERT_TRUE(GTK_IS_BOX(parent)) << "the box the menu bar goes into exists before any menu";
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window)), parent);
+  ViewHistory history;
+  watch_view(view, history);
+
+  weft::Menu other;
+  other.submenus = {{"", "Only", true, {text_item("only", "Only Item")}}};
+  ASSERT_TRUE(harness.backend.set_window_menu("main", sample_menu()).ok());
+  ASSERT_TRUE(harness.backend.set_window_menu("main", other).ok());
+  ASSERT_TRUE(harness.run_until([&history] { return history.finished; }));
+  harness.run_for(std::chrono::milliseconds(300));
+
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(view)), parent);
+  EXPECT_EQ(history.parent_changes, 0);
+  EXPECT_EQ(history.unrealized, 0);
+  EXPECT_EQ(history.loads_started, 1);
+  ASSERT_EQ(harness.messages.size(), 1u) << "the page's script ran once";
+  EXPECT_EQ(harness.messages[0].said, "ran");
+  const std::vector<GtkWidget*> parts = gtk_test::children_of(parent);
+  ASSERT_EQ(parts.size(), 2u) << "one menu bar, the later one, above the view";
+  EXPECT_TRUE(GTK_IS_MENU_BAR(parts[0]));
+  EXPECT_EQ(gtk_test::children_of(parts[0]).size(), 1u);
+  EXPECT_EQ(parts[1], GTK_WIDGET(view));
+  g_signal_handlers_disconnect_by_data(view, &history);
 }
 
 // The whole road: the application menu set in the setup step reaches the window on the GTK

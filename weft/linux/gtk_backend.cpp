@@ -134,7 +134,7 @@ Status GtkBackend::set_window_menu(std::string_view window_label, const Menu& me
   MenuActions actions;
   actions.item_chosen = [host = host_](const std::string& id) { host->on_menu_item(id); };
   actions.quit = [host = host_] { host->on_quit_requested(); };
-  set_menu_bar((*window)->gtk_window(), (*window)->web_view(), menu, std::move(actions));
+  set_menu_bar((*window)->gtk_window(), (*window)->content_box(), (*window)->web_view(), menu, std::move(actions));
   return {};
 }
 

@@ -179,29 +179,18 @@ GtkWidget* build_items(const std::vector<MenuItem>& items, GtkAccelGroup* shortc
 
 // What a window's menu consists of, so a later menu can take its place.
 struct InstalledMenu {
-  GtkWidget* box;
   GtkWidget* bar;
   GtkAccelGroup* shortcuts;
 };
 
 constexpr char installed_menu_key[] = "weft-installed-menu";
 
-// The web view fills the window until it gets a menu; then both share a vertical box.
-GtkWidget* menu_box(GtkWindow* window, WebKitWebView* view) {
-  if (auto* installed = static_cast<InstalledMenu*>(g_object_get_data(G_OBJECT(window), installed_menu_key))) {
-    // The items let go of their shortcuts as they go, so the group must outlive them.
-    gtk_widget_destroy(installed->bar);
-    gtk_window_remove_accel_group(window, installed->shortcuts);
-    return installed->box;
-  }
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  g_object_ref(view);
-  gtk_container_remove(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
-  g_object_unref(view);
-  gtk_container_add(GTK_CONTAINER(window), box);
-  gtk_widget_show(box);
-  return box;
+void remove_installed_menu(GtkWindow* window) {
+  auto* installed = static_cast<InstalledMenu*>(g_object_get_data(G_OBJECT(window), installed_menu_key));
+  if (!installed) return;
+  // The items let go of their shortcuts as they go, so the group must outlive them.
+  gtk_widget_destroy(installed->bar);
+  gtk_window_remove_accel_group(window, installed->shortcuts);
 }
 
 }  // namespace
@@ -233,18 +222,18 @@ GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* shortcuts, const Menu
   return bar;
 }
 
-void set_menu_bar(GtkWindow* window, WebKitWebView* view, const Menu& menu, MenuActions actions) {
-  GtkWidget* box = menu_box(window, view);
+void set_menu_bar(GtkWindow* window, GtkBox* content, WebKitWebView* view, const Menu& menu, MenuActions actions) {
+  remove_installed_menu(window);
   GtkAccelGroup* shortcuts = gtk_accel_group_new();
   actions.window = window;
   actions.view = view;
   GtkWidget* bar = build_menu_bar(menu, shortcuts, actions);
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
+  gtk_box_pack_start(content, bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(content, bar, 0);
   gtk_widget_show_all(bar);
   gtk_window_add_accel_group(window, shortcuts);
   // The record keeps its own reference to the group, released with it.
-  g_object_set_data_full(G_OBJECT(window), installed_menu_key, new InstalledMenu{box, bar, shortcuts},
+  g_object_set_data_full(G_OBJECT(window), installed_menu_key, new InstalledMenu{bar, shortcuts},
                          [](gpointer data) {
                            auto* installed = static_cast<InstalledMenu*>(data);
                            g_object_unref(installed->shortcuts);

@@ -1,5 +1,5 @@
 // Native menus on GTK: a GtkMenuBar built from weft::Menu, its shortcuts in an accel group of
-// the window, placed above the window's web view.
+// the window, placed at the top of the window's content box, above its web view.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -39,8 +39,9 @@ std::optional<GtkShortcut> gtk_shortcut(std::string_view accelerator);
 // into `shortcuts`, which the caller adds to the window.
 GtkWidget* build_menu_bar(const Menu& menu, GtkAccelGroup* shortcuts, const MenuActions& actions);
 
-// Shows the menu above the web view, in place of the one the window showed before.
-void set_menu_bar(GtkWindow* window, WebKitWebView* view, const Menu& menu, MenuActions actions);
+// Shows the menu as the first child of the window's content box (which holds the web view), in
+// place of the one the window showed before. Nothing else in the box is moved.
+void set_menu_bar(GtkWindow* window, GtkBox* content, WebKitWebView* view, const Menu& menu, MenuActions actions);
 
 // A context menu of these items over the widget, at a point of it (physical pixels) or at the
 // pointer; it goes away by itself once closed.

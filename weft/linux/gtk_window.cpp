@@ -103,8 +103,11 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
   set_own_content_policy(window->view_, content.content_security_policy);
   install_page_bridge(window->view_, host, {settings.label, settings.label, content.user_scripts});
   // With the window's own drag-and-drop handling off nothing intercepts drops: the web view
-  // hands them to the page.
-  gtk_container_add(GTK_CONTAINER(window->window_), GTK_WIDGET(window->view_));
+  // hands them to the page. The view is packed once, before its first load: taking it out of
+  // its parent later would unrealize it and its page's drawing surface mid-load.
+  window->content_ = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+  gtk_box_pack_end(window->content_, GTK_WIDGET(window->view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window->window_), GTK_WIDGET(window->content_));
   g_signal_connect(window->window_, "destroy", G_CALLBACK(on_destroy), window.get());
   g_signal_connect(window->view_, "load-changed", G_CALLBACK(on_load_changed), window.get());
   g_signal_connect(window->view_, "notify::uri", G_CALLBACK(on_uri_changed), window.get());
@@ -113,6 +116,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
 
   webkit_web_view_load_uri(window->view_, content.url.c_str());
   gtk_widget_show(GTK_WIDGET(window->view_));
+  gtk_widget_show(GTK_WIDGET(window->content_));
   if (settings.visible) gtk_widget_show(GTK_WIDGET(window->window_));
   if (settings.visible && settings.focus) gtk_window_present(window->window_);
   return window;
@@ -121,6 +125,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
 GtkWebviewWindow::~GtkWebviewWindow() {
   if (!window_) return;
   GtkWindow* window = std::exchange(window_, nullptr);
+  content_ = nullptr;
   g_signal_handlers_disconnect_by_data(window, this);
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
   g_signal_handlers_disconnect_by_data(std::exchange(view_, nullptr), this);
@@ -132,6 +137,7 @@ void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(self->view_, self);
   g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), self);
   self->window_ = nullptr;
+  self->content_ = nullptr;
   self->view_ = nullptr;
   self->host_.on_page_unloaded(self->label_);
   // The callback drops this window, so it runs from a copy.

@@ -1,5 +1,6 @@
 // One application window: a GtkWindow made from its WindowSettings, holding one web view with
-// the window's label.
+// the window's label. The window is built with its final widget tree: a vertical box whose last
+// child is the web view, so that a menu bar set later goes above the view without moving it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -27,8 +28,10 @@ class GtkWebviewWindow {
 
   const std::string& label() const { return label_; }
   bool alive() const { return window_ != nullptr; }
-  // For the menu bar, which goes above the web view; null once the window is gone.
+  // For the menu bar, which goes into the content box above the web view; null once the window
+  // is gone.
   GtkWindow* gtk_window() const { return window_; }
+  GtkBox* content_box() const { return content_; }
   WebKitWebView* web_view() const { return view_; }
 
   void eval(const std::string& script);
@@ -67,6 +70,7 @@ class GtkWebviewWindow {
   detail::BackendHost& host_;
   std::function<void()> on_destroyed_;
   GtkWindow* window_ = nullptr;
+  GtkBox* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   // The last reported values, so that only changes are reported.
   detail::PhysicalRect last_inner_;
