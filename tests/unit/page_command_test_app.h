@@ -31,7 +31,7 @@ class PageCommandTestApp {
   }
 
   weft::Result<weft::Json> call(std::string_view command, const weft::Json& args = weft::Json::object()) {
-    return weft::testing::headless(app_).invoke("main", "weft://localhost/index.html", true, command, args);
+    return weft::testing::headless(app_).invoke("main", "weft://localhost/index.html", command, args);
   }
 
   const weft::App& app() const { return app_; }

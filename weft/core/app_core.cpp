@@ -166,6 +166,7 @@ bool AppCore::tear_down() {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
   }
+  page_addresses_.clear();
   return true;
 }
 
@@ -198,6 +199,19 @@ void AppCore::on_menu_item(std::string_view id) {
 
 void AppCore::on_quit_requested() { request_stop(StopRequest{}); }
 
+void AppCore::on_page_address(std::string_view webview_label, std::string_view url) {
+  const auto found = page_addresses_.find(webview_label);
+  if (found != page_addresses_.end() && found->second.text() == url) return;
+  PageAddress address{std::string(url)};
+  if (found != page_addresses_.end()) found->second = std::move(address);
+  else page_addresses_.emplace(std::string(webview_label), std::move(address));
+}
+
+const PageAddress* AppCore::page_address(std::string_view webview_label) const {
+  const auto found = page_addresses_.find(webview_label);
+  return found == page_addresses_.end() ? nullptr : &found->second;
+}
+
 void AppCore::on_page_unloaded(std::string_view webview_label) {
   events_.forget_page(webview_label);
   resources_.take_all_of(webview_label);
@@ -222,7 +236,10 @@ void AppCore::on_window_closed(std::string_view window_label) {
     none_left = windows_.empty();
   }
   // Outside the registry's lock: a resource's end may ask the registry.
-  for (const std::string& webview : webviews) on_page_unloaded(webview);
+  for (const std::string& webview : webviews) {
+    on_page_unloaded(webview);
+    page_addresses_.erase(webview);
+  }
   (void)emit(window_destroyed_event, nullptr, EventTarget{false, std::string(window_label)});
   if (none_left) request_stop(StopRequest{});
 }

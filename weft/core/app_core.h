@@ -18,6 +18,7 @@
 #include "backend.h"
 #include "event_bus.h"
 #include "main_thread_queue.h"
+#include "page_address.h"
 #include "resource_table.h"
 #include "state_table.h"
 #include "weft/app.h"
@@ -95,6 +96,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
                        std::function<void(PageReply reply)> reply) override;
   void on_menu_item(std::string_view id) override;
   void on_quit_requested() override;
+  void on_page_address(std::string_view webview_label, std::string_view url) override;
   void on_page_unloaded(std::string_view webview_label) override;
   void on_window_closed(std::string_view window_label) override;
   void on_window_event(std::string_view window_label, const WindowEvent& event) override;
@@ -122,6 +124,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::vector<WebviewHandle> webviews_of(std::string_view window_label);
   std::string window_of(std::string_view webview_label);
   std::vector<std::string> window_labels();
+  // The address the web view shows, as its backend last reported it; nothing before the first
+  // report and after its window closed. Main thread.
+  const PageAddress* page_address(std::string_view webview_label) const;
   // Tray clicks go to the tray facility; main thread.
   void on_tray_events(std::function<void(std::string_view tray_id, const TrayEvent&)> handler);
   // Main thread.
@@ -179,6 +184,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::mutex windows_mutex_;
   std::map<std::string, WindowRecord, std::less<>> windows_;
   std::optional<Menu> app_menu_;  // main thread only
+  // By web-view label; main thread only. Apart from the window registry, since a backend may
+  // report the first address while it is still creating the window.
+  std::map<std::string, PageAddress, std::less<>> page_addresses_;
   // Answers of the dialogs on screen, by id; main thread only.
   std::map<std::uint64_t, std::function<void(bool)>> pending_dialogs_;
   std::uint64_t next_dialog_id_ = 1;

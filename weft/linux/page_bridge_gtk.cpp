@@ -8,7 +8,6 @@
 #include "main_thread_gtk.h"
 #include "weft/base64.h"
 #include "weft/json.h"
-#include "weft/own_content.h"
 #include "weft_linux_js.h"
 
 namespace weft::linux_gtk {
@@ -18,7 +17,6 @@ struct Bridge {
   detail::BackendHost* host;
   std::string window_label;
   std::string webview_label;
-  GWeakRef view;
 };
 
 // One page call awaiting its answer. Whatever happens to the answer callback (answered, dropped,
@@ -118,20 +116,14 @@ gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& bridge = *static_cast<Bridge*>(data);
   if (!jsc_value_is_object(message)) return refuse(reply, "the message did not come from the page bridge");
-  GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
-  if (!view) return refuse(reply, "the web view is gone");
-  // The message signal names no frame or origin. The handler exists only in the top frame, so
-  // the view's address is the calling page's, as long as the page that sent the message is still
-  // the one shown: during a navigation the view already names the next page.
-  const char* uri = webkit_web_view_get_uri(view.get());
+  // The message signal names no frame or origin. The handler exists only in the top frame, and
+  // the message carries its document's address, which the core holds against the address the
+  // view reports.
   const TextProperty page_url(message, "url");
-  if (!uri || page_url.text() != uri) return refuse(reply, "the page is being replaced");
-
   detail::PageOrigin origin;
   origin.window_label = bridge.window_label;
   origin.webview_label = bridge.webview_label;
   origin.url = page_url.text();
-  origin.local = is_own_content_url(origin.url);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   const TextProperty body(message, "body");
   bridge.host->on_page_message(origin, body.text(),
@@ -160,15 +152,10 @@ std::string isolated_bridge_script(const std::string& invoke_key) {
 
 void install_page_bridge(WebKitWebView* view, detail::BackendHost& host, const PageBridgeSettings& settings) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  auto* bridge = new Bridge{&host, settings.window_label, settings.webview_label, {}};
-  g_weak_ref_init(&bridge->view, view);
+  auto* bridge = new Bridge{&host, settings.window_label, settings.webview_label};
   const std::string signal = std::string("script-message-with-reply-received::") + page_bridge_handler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), bridge,
-                        [](gpointer data, GClosure*) {
-                          auto* owned = static_cast<Bridge*>(data);
-                          g_weak_ref_clear(&owned->view);
-                          delete owned;
-                        },
+                        [](gpointer data, GClosure*) { delete static_cast<Bridge*>(data); },
                         GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, page_bridge_handler,
                                                                          page_bridge_world);

@@ -59,6 +59,7 @@ Status HeadlessBackend::create_window(const WindowSettings& settings, const deta
   if (!create_error_.empty()) return make_error(create_error_);
   windows_.push_back({settings, content});
   urls_[settings.label] = content.url;
+  host_->on_page_address(settings.label, content.url);
   display_.add_window(settings);
   return {};
 }
@@ -186,13 +187,21 @@ detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin
   return reply->value_or(std::string());
 }
 
-detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url, bool local,
+detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url,
                                              std::string_view command, const Json& args) {
   std::string window_label = static_cast<detail::AppCore&>(*host_).window_of(webview_label);
   if (window_label.empty()) window_label = webview_label;
-  const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url), local};
+  show_address(webview_label, page_url);
+  const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url)};
   const Json message = {{"key", host_->invoke_key()}, {"cmd", command}, {"args", args}};
   return post_message(origin, message.dump());
+}
+
+void HeadlessBackend::show_address(std::string_view webview_label, std::string_view url) {
+  const auto found = urls_.find(webview_label);
+  if (found == urls_.end() || found->second == url) return;
+  found->second = url;
+  host_->on_page_address(webview_label, url);
 }
 
 namespace {
@@ -208,21 +217,26 @@ Result<Json> reply_value(const std::string& reply_text) {
 
 }  // namespace
 
-Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url, bool local,
+Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url,
                                      std::string_view command, const Json& args) {
-  detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  detail::PageReply reply = send_call(webview_label, page_url, command, args);
   if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
   return reply_value(std::get<std::string>(reply));
 }
 
 Result<std::vector<std::uint8_t>> HeadlessBackend::invoke_for_bytes(std::string_view webview_label,
-                                                                    std::string_view page_url, bool local,
+                                                                    std::string_view page_url,
                                                                     std::string_view command, const Json& args) {
-  detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  detail::PageReply reply = send_call(webview_label, page_url, command, args);
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply)) return std::move(*bytes);
   Result<Json> value = reply_value(std::get<std::string>(reply));
   if (!value) return value.error();
   return make_error("the call resolved to JSON, not to bytes: " + value->dump());
+}
+
+void HeadlessBackend::navigate(std::string_view webview_label, std::string_view url) {
+  show_address(webview_label, url);
+  host_->on_page_unloaded(webview_label);
 }
 
 void HeadlessBackend::unload_page(std::string_view webview_label) { host_->on_page_unloaded(webview_label); }

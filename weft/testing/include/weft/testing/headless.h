@@ -127,17 +127,22 @@ class HeadlessBackend final : public detail::Backend {
   bool run_until(const std::function<bool()>& done,
                  std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
-  // A page call as the web view's bridge would send it, answered as the page would see it: the
-  // value, or the error text. A call that resolves to bytes is an error here.
-  Result<Json> invoke(std::string_view webview_label, std::string_view page_url, bool local,
-                      std::string_view command, const Json& args = Json::object());
+  // A page call as the web view's bridge would send it from the page at `page_url`, answered as
+  // the page would see it: the value, or the error text. A call that resolves to bytes is an
+  // error here. When the web view shows another address, the page first moves to this one, as
+  // within its document: its listeners stay.
+  Result<Json> invoke(std::string_view webview_label, std::string_view page_url, std::string_view command,
+                      const Json& args = Json::object());
   // The same for a call that resolves to bytes (Invocation::resolve_bytes); a JSON value is an
   // error here.
   Result<std::vector<std::uint8_t>> invoke_for_bytes(std::string_view webview_label, std::string_view page_url,
-                                                     bool local, std::string_view command,
-                                                     const Json& args = Json::object());
-  // A raw message from a page of this origin; the reply as the bridge hands it to the page.
+                                                     std::string_view command, const Json& args = Json::object());
+  // A raw message from the document at the origin's address, whatever the web view shows; the
+  // reply as the bridge hands it to the page.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body);
+  // The web view loads another page: its address moves to `url`, and the page before goes with
+  // its listeners as the load commits.
+  void navigate(std::string_view webview_label, std::string_view url);
   // The page in the web view navigated away or closed.
   void unload_page(std::string_view webview_label);
   // The user closed the window.
@@ -149,8 +154,10 @@ class HeadlessBackend final : public detail::Backend {
   detail::BackendHost& host() { return *host_; }
 
  private:
-  detail::PageReply send_call(std::string_view webview_label, std::string_view page_url, bool local,
-                              std::string_view command, const Json& args);
+  detail::PageReply send_call(std::string_view webview_label, std::string_view page_url, std::string_view command,
+                              const Json& args);
+  // The web view's address moves; a label without a web view has none.
+  void show_address(std::string_view webview_label, std::string_view url);
   void record(std::string_view webview_label, std::string script);
   bool take_wake();
 
