@@ -30,7 +30,7 @@ void BM_InvokeRoundTrip(benchmark::State& state) {
   backend.start();
   const weft::Json args = {{"path", "/home/user/Pictures/photo.jpg"}, {"folder", nullptr}};
   for (auto _ : state) {
-    weft::Result<weft::Json> answer = backend.invoke("main", "weft://localhost/index.html", true, "echo", args);
+    weft::Result<weft::Json> answer = backend.invoke("main", "weft://localhost/index.html", "echo", args);
     benchmark::DoNotOptimize(answer);
   }
 }

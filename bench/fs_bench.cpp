@@ -82,7 +82,7 @@ void BM_ReadFile64MiBThroughBridge(benchmark::State& state) {
   FsApp bench;
   const weft::Json args{{"path", bench.file.string()}};
   for (auto _ : state) {
-    auto bytes = bench.backend->invoke_for_bytes("main", "weft://localhost/index.html", true, "plugin:fs|read_file", args);
+    auto bytes = bench.backend->invoke_for_bytes("main", "weft://localhost/index.html", "plugin:fs|read_file", args);
     if (!bytes || bytes->size() != file_bytes) state.SkipWithError("read_file failed");
     benchmark::DoNotOptimize(bytes);
   }
@@ -116,7 +116,7 @@ void BM_WriteFile64MiBThroughBridge(benchmark::State& state) {
   const weft::Json args{{"path", (bench.home / "Downloads/out.bin").string()},
                         {"data", {{"$weft_bytes", weft::encode_base64(bytes)}}}};
   for (auto _ : state) {
-    auto answer = bench.backend->invoke("main", "weft://localhost/index.html", true, "plugin:fs|write_file", args);
+    auto answer = bench.backend->invoke("main", "weft://localhost/index.html", "plugin:fs|write_file", args);
     if (!answer) state.SkipWithError(answer.error().message.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_bytes));
@@ -132,7 +132,7 @@ void BM_WriteFile64MiBBytesBeside(benchmark::State& state) {
     state.PauseTiming();
     std::vector<std::uint8_t> sent = bytes;
     state.ResumeTiming();
-    auto answer = bench.backend->invoke_with_bytes("main", "weft://localhost/index.html", true, "plugin:fs|write_file",
+    auto answer = bench.backend->invoke_with_bytes("main", "weft://localhost/index.html", "plugin:fs|write_file",
                                                    args, std::move(sent));
     if (!answer) state.SkipWithError(answer.error().message.c_str());
   }

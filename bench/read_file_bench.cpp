@@ -115,7 +115,7 @@ void BM_ReadDroppedFileThroughBridge(benchmark::State& state) {
   backend.start();
   const weft::Json args = {{"path", file.path().string()}};
   for (auto _ : state) {
-    weft::Result<weft::Json> answer = backend.invoke("main", "weft://localhost/index.html", true,
+    weft::Result<weft::Json> answer = backend.invoke("main", "weft://localhost/index.html",
                                                      "cmd_read_dropped_file", args);
     if (!answer) {
       state.SkipWithError(answer.error().message.c_str());

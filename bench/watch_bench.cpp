@@ -1,23 +1,37 @@
-// The folder watcher: how soon a new file reaches the handler, and how many files of a burst in
-// nested folders are announced.
+// The backup watch, measured where the page hears of it: the real watcher on real folders, the
+// app's change handler, the core's delivery and the page listener's script on the headless
+// backend. How soon one new photo arrives, and what a burst of 10,000 new photos in nested folders
+// becomes: which files were announced, how often, in how many events and scripts, and how long
+// until the last one. Run with --benchmark_repetitions to see median, min and max.
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "weft/folder_watcher.h"
+#include "app_assembly.h"
+#include "asset_record.h"
+#include "build_app_context.h"
+#include "weft/app.h"
+#include "weft/json.h"
 #include "weft/native_services.h"
+#include "weft/testing/headless.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using weft::Json;
+
+constexpr std::string_view new_file_event = "tessivar://backup/new-file";
+constexpr std::string_view page_url = "weft://localhost/index.html";
 
 class BenchFolder {
  public:
@@ -36,73 +50,150 @@ class BenchFolder {
   fs::path path_;
 };
 
-// Created files the watcher has reported, shared with its thread.
-struct Announced {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::set<fs::path> created;
-  Clock::time_point last_arrival;
+// The program's application with its page listening for new files and the backup watch running
+// on `folder`.
+class WatchingApp {
+ public:
+  explicit WatchingApp(const fs::path& folder)
+      : app_(tessivar::assemble_application(*weft::native_services())
+                 .build(tessivar::build_app_context(tessivar::make_asset_access()),
+                        weft::testing::headless_platform(weft::native_services()))
+                 .unwrap()),
+        backend_(weft::testing::headless(app_)) {
+    backend_.start();
+    const Json listen = {{"event", new_file_event}, {"target", {{"kind", "Any"}}}, {"handler", 1}};
+    if (!backend_.invoke("main", page_url, true, "plugin:event|listen", listen)) std::abort();
+    if (!backend_.invoke("main", page_url, true, "cmd_start_backup_watch", {{"folder", folder.string()}})) {
+      std::abort();
+    }
+  }
+  ~WatchingApp() { (void)backend_.invoke("main", page_url, true, "cmd_stop_backup_watch"); }
+
+  weft::testing::HeadlessBackend& backend() { return backend_; }
+
+ private:
+  weft::App app_;
+  weft::testing::HeadlessBackend& backend_;
 };
 
-weft::FolderWatcher watch_creations(const fs::path& folder, const std::shared_ptr<Announced>& seen) {
-  auto watcher = weft::native_services()->create_folder_watcher([seen](const weft::FolderNotification& notification) {
-    const auto* change = std::get_if<weft::FolderChange>(&notification);
-    if (!change || change->kind != weft::ChangeKind::creation) return;
-    std::lock_guard lock(seen->mutex);
-    seen->created.insert(change->paths.begin(), change->paths.end());
-    seen->last_arrival = Clock::now();
-    seen->changed.notify_all();
-  });
-  if (!watcher || !watcher->watch(folder).ok()) std::abort();
-  return std::move(watcher).value();
+// Runs the loop, noting when the page's listener last received something, until `done` holds
+// or nothing has arrived for `quiet`.
+template <class Done>
+Clock::time_point deliver_until(weft::testing::HeadlessBackend& backend, Done done, Clock::duration quiet) {
+  std::size_t seen = backend.page_events().size();
+  Clock::time_point last = Clock::now();
+  backend.run_until(
+      [&] {
+        if (backend.page_events().size() != seen) {
+          seen = backend.page_events().size();
+          last = Clock::now();
+        }
+        return done() || Clock::now() - last > quiet;
+      },
+      std::chrono::minutes(2));
+  return last;
 }
 
-void BM_CreationToHandler(benchmark::State& state) {
+void write_photo(const fs::path& path) { std::ofstream(path, std::ios::binary) << "jpeg data"; }
+
+fs::path photo_path(const fs::path& top, int folder, int photo) {
+  return top / ("day" + std::to_string(folder / 10)) / ("roll" + std::to_string(folder)) /
+         ("IMG_" + std::to_string(photo) + ".JPG");
+}
+
+void BM_NewPhotoToPageListener(benchmark::State& state) {
   const BenchFolder folder;
-  auto seen = std::make_shared<Announced>();
-  weft::FolderWatcher watcher = watch_creations(folder.path(), seen);
+  WatchingApp app(folder.path());
   int next = 0;
   for (auto _ : state) {
-    const fs::path path = folder.path() / ("photo" + std::to_string(next++) + ".jpg");
-    std::ofstream{path};
-    std::unique_lock lock(seen->mutex);
-    seen->changed.wait(lock, [&] { return seen->created.count(path) > 0; });
+    const std::string path = (folder.path() / ("photo" + std::to_string(next++) + ".jpg")).string();
+    const std::size_t before = app.backend().page_events().size();
+    write_photo(path);
+    deliver_until(
+        app.backend(),
+        [&] {
+          const auto& events = app.backend().page_events();
+          return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                             [&](const weft::testing::PageEvent& event) {
+                               return std::find(event.payload.begin(), event.payload.end(), Json(path)) !=
+                                      event.payload.end();
+                             });
+        },
+        std::chrono::seconds(10));
   }
 }
-BENCHMARK(BM_CreationToHandler)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Median, min and max over repeated runs.
+void with_spread(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+      ->ReportAggregatesOnly(true);
+}
 
-// 100 folders, each made and filled at once, 100 files in each: the files of a folder arrive
-// while its watch is being put in place.
-void BM_BurstOfNewFilesInNestedFolders(benchmark::State& state) {
-  constexpr int folders = 100, files_per_folder = 100;
-  std::size_t announced = 0;
+BENCHMARK(BM_NewPhotoToPageListener)->Apply(with_spread)->Repetitions(5)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 100 folders, each made and filled at once with 100 photos: the photos of a folder arrive while
+// its watch is being put in place. Each photo is a creation and one write, so each path is due
+// twice, or once when the folder's walk found it already written; "repeats" counts announcements
+// beyond those two. The time is from the first write to the last delivery.
+void BM_BurstOfNewPhotosToPageListener(benchmark::State& state) {
+  constexpr int folders = 100, photos_per_folder = 100;
+  std::map<std::string, int> announced;
+  std::size_t events = 0;
+  std::set<std::size_t> scripts;
   for (auto _ : state) {
     const BenchFolder folder;
-    auto seen = std::make_shared<Announced>();
-    weft::FolderWatcher watcher = watch_creations(folder.path(), seen);
-    std::set<fs::path> expected;
+    WatchingApp app(folder.path());
+    std::set<std::string> expected;
     for (int f = 0; f < folders; ++f) {
-      const fs::path sub = folder.path() / ("day" + std::to_string(f / 10)) / ("roll" + std::to_string(f));
-      fs::create_directories(sub);
-      for (int i = 0; i < files_per_folder; ++i) {
-        const fs::path path = sub / ("IMG_" + std::to_string(i) + ".JPG");
-        std::ofstream{path};
-        expected.insert(path);
-      }
+      for (int i = 0; i < photos_per_folder; ++i) expected.insert(photo_path(folder.path(), f, i).string());
     }
-    // Done when every file has been reported or nothing has arrived for two seconds.
-    std::unique_lock lock(seen->mutex);
-    seen->changed.wait_for(lock, std::chrono::seconds(60), [&] {
-      return std::includes(seen->created.begin(), seen->created.end(), expected.begin(),
-                           expected.end()) ||
-             Clock::now() - seen->last_arrival > std::chrono::seconds(2);
+    // The burst is written on a thread of its own while the main thread runs the loop, as the
+    // program's would.
+    const Clock::time_point start = Clock::now();
+    std::thread writer([&] {
+      for (int f = 0; f < folders; ++f) {
+        fs::create_directories(photo_path(folder.path(), f, 0).parent_path());
+        for (int i = 0; i < photos_per_folder; ++i) write_photo(photo_path(folder.path(), f, i));
+      }
     });
-    announced = 0;
-    for (const fs::path& path : expected) announced += seen->created.count(path);
+    // Until a second has passed without a delivery, so that late repeats are counted too.
+    std::size_t counted = 0;
+    announced.clear();
+    const auto count_arrivals = [&] {
+      const auto& delivered = app.backend().page_events();
+      for (; counted < delivered.size(); ++counted) {
+        for (const Json& path : delivered[counted].payload) ++announced[path.get<std::string>()];
+      }
+      return false;
+    };
+    const Clock::time_point last = deliver_until(app.backend(), count_arrivals, std::chrono::seconds(1));
+    writer.join();
+    state.SetIterationTime(std::chrono::duration<double>(last - start).count());
+    events = app.backend().page_events().size();
+    scripts.clear();
+    for (const weft::testing::PageEvent& event : app.backend().page_events()) scripts.insert(event.script);
+    for (const std::string& path : expected) announced.try_emplace(path, 0);
   }
-  state.counters["files"] = folders * files_per_folder;
-  state.counters["announced"] = static_cast<double>(announced);
+  std::size_t files_announced = 0, announcements = 0, repeats = 0, walked_once = 0;
+  for (const auto& [path, count] : announced) {
+    files_announced += count > 0;
+    announcements += static_cast<std::size_t>(count);
+    repeats += static_cast<std::size_t>(std::max(0, count - 2));
+    walked_once += count == 1;
+  }
+  state.counters["files"] = folders * photos_per_folder;
+  state.counters["files_announced"] = static_cast<double>(files_announced);
+  state.counters["announcements"] = static_cast<double>(announcements);
+  state.counters["announced_once"] = static_cast<double>(walked_once);
+  state.counters["repeats"] = static_cast<double>(repeats);
+  state.counters["events"] = static_cast<double>(events);
+  state.counters["scripts"] = static_cast<double>(scripts.size());
 }
-BENCHMARK(BM_BurstOfNewFilesInNestedFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BurstOfNewPhotosToPageListener)
+    ->Apply(with_spread)
+    ->Repetitions(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -44,7 +44,8 @@ add_executable(argument_probe ${CMAKE_SOURCE_DIR}/tests/windows/tools/argument_p
 target_link_options(argument_probe PRIVATE -municode)
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
 # The portable core's tests that concern the Windows services run here as well.
-set(PORTABLE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/update_package_test.cpp
+set(PORTABLE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/folder_change_batch_test.cpp
+                          ${CMAKE_SOURCE_DIR}/tests/unit/update_package_test.cpp
                           ${CMAKE_SOURCE_DIR}/tests/unit/utf16_text_test.cpp
                           ${CMAKE_SOURCE_DIR}/tests/unit/fs_scope_windows_rule_test.cpp)
 add_executable(windows_services_tests ${WINDOWS_TEST_SOURCES} ${PORTABLE_TEST_SOURCES})

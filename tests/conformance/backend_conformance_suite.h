@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -141,11 +142,39 @@ TEST_F(BackendConformance, APageThatGoesAwayTakesItsListenersAndOnlyItsOwn) {
   ASSERT_TRUE(driver_->finish_loading(*app_, "second"));
   core().events().listen_page("ping", "main", "main", 1);
   core().events().listen_page("ping", "second", "second", 2);
-  const auto listeners = [&] { return core().events().page_deliveries("ping", nullptr, {}).size(); };
+  const auto listeners = [&] { return core().events().page_listeners("ping").size(); };
   ASSERT_EQ(listeners(), 2u);
   ASSERT_TRUE(driver_->reload_page(*app_, "main"));
   EXPECT_TRUE(run_until([&] { return listeners() == 1; }));
-  EXPECT_EQ(core().events().page_deliveries("ping", nullptr, {}).at(0).webview_label, "second");
+  EXPECT_EQ(core().events().page_listeners("ping").at(0).webview_label, "second");
+}
+
+// The backend reports every address its web view comes to show, the core keeps the last one,
+// and a message from a document at another address is not decided at all.
+TEST_F(BackendConformance, PageCallsAreDecidedForTheAddressTheWebViewShowsNow) {
+  build({{"main", "index.html"}});
+  ASSERT_TRUE(driver_->finish_loading(*app_, "main"));
+  const auto shown = [&] {
+    const weft::detail::PageAddress* page = core().page_address("main");
+    return page ? page->text() : std::string("none");
+  };
+  const auto answer_to = [&](std::string_view document) {
+    const weft::Json message = {{"key", core().invoke_key()}, {"cmd", "echo"}};
+    std::optional<std::string> answer;
+    core().on_page_message({"main", "main", std::string(document)}, message.dump(), [&](weft::detail::PageReply reply) {
+      answer = weft::Json::parse(std::get<std::string>(reply)).value("error", "");
+    });
+    return run_until([&] { return answer.has_value(); }) ? *answer : "no answer";
+  };
+  EXPECT_EQ(shown(), "weft://localhost/index.html");
+  ASSERT_TRUE(driver_->navigate(*app_, "main", "weft://localhost/other.html?x=1"));
+  EXPECT_EQ(shown(), "weft://localhost/other.html?x=1");
+  ASSERT_TRUE(driver_->navigate(*app_, "main", "weft://localhost/other.html?x=1#part"));
+  EXPECT_EQ(shown(), "weft://localhost/other.html?x=1#part");
+  EXPECT_TRUE(core().page_address("main")->local());
+  EXPECT_EQ(answer_to("weft://localhost/index.html"), "the page is being replaced");
+  // The access table grants nothing: a message from the page shown gets as far as the grants.
+  EXPECT_EQ(answer_to("weft://localhost/other.html?x=1#part"), "Command echo not allowed");
 }
 
 TEST_F(BackendConformance, AChosenMenuItemReachesTheMenuHandlersWithItsId) {

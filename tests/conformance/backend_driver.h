@@ -32,6 +32,8 @@ class BackendDriver {
   virtual bool finish_loading(const weft::App& app, std::string_view webview) = 0;
   // The page in the web view reloads; true once it has gone.
   virtual bool reload_page(const weft::App& app, std::string_view webview) = 0;
+  // The web view loads this address; true once the load has ended.
+  virtual bool navigate(const weft::App& app, std::string_view webview, std::string_view url) = 0;
 };
 
 std::unique_ptr<BackendDriver> make_backend_driver();

@@ -82,6 +82,13 @@ class GtkDriver final : public BackendDriver {
     webkit_web_view_reload(web_view);
     return run_until([&] { return !webkit_web_view_is_loading(web_view); }, std::chrono::seconds(10));
   }
+  bool navigate(const weft::App& app, std::string_view webview, std::string_view url) override {
+    GtkWidget* view = web_view_in(gtk_test::toplevel_titled(webview));
+    if (!view || !finish_loading(app, webview)) return false;
+    WebKitWebView* web_view = WEBKIT_WEB_VIEW(view);
+    webkit_web_view_load_uri(web_view, std::string(url).c_str());
+    return run_until([&] { return !webkit_web_view_is_loading(web_view); }, std::chrono::seconds(10));
+  }
 };
 
 }  // namespace

@@ -131,14 +131,18 @@ class Harness final : public weft::detail::BackendHost {
   }
   void on_menu_item(std::string_view id) override { menu_items.emplace_back(id); }
   void on_quit_requested() override { ++quit_requests; }
+  void on_page_address(std::string_view label, std::string_view url) override {
+    addresses.push_back(std::string(label) + " " + std::string(url));
+  }
   void on_page_unloaded(std::string_view label) override { unloaded.emplace_back(label); }
   void on_window_closed(std::string_view label) override { closed.emplace_back(label); }
   const weft::GeneratedContext& context() const override { return context_; }
   const std::string& invoke_key() const override { return key_; }
 
   std::vector<PageMessage> messages;
-  std::vector<std::string> unloaded;  // web view labels, once per page gone
-  std::vector<std::string> closed;    // window labels
+  std::vector<std::string> addresses;  // "<web view label> <address>", as reported
+  std::vector<std::string> unloaded;   // web view labels, once per page gone
+  std::vector<std::string> closed;     // window labels
   std::vector<std::string> menu_items;
   int quit_requests = 0;
   int loop_ready_calls = 0;

@@ -44,7 +44,7 @@ TEST(OwnContentServing, StartPageRunsItsScriptAndHandsOverToTheAnsweredAddress) 
   const gtk_test::PageMessage& first = harness.messages[0];
   EXPECT_EQ(first.body, R"({"key":"test-invoke-key-0123","cmd":"cmd_target_url"})");
   EXPECT_EQ(first.origin.url, "weft://localhost/index.html");
-  EXPECT_TRUE(first.origin.local);
+  EXPECT_THAT(harness.addresses, testing::Contains("main weft://localhost/index.html"));
   EXPECT_EQ(first.origin.window_label, "main");
   EXPECT_EQ(first.origin.webview_label, "main");
   EXPECT_EQ(harness.messages[1].origin.url, "weft://localhost/next?x=1");

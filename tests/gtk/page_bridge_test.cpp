@@ -125,6 +125,34 @@ TEST(PageBridge, ADroppedAnswerRejectsThePageCall) {
   EXPECT_EQ(harness.messages[1].said, "rejected: the call was dropped without an answer");
 }
 
+// The host decides each message against the address the view last reported, so the view reports
+// every address it comes to show before a message of that document can arrive: on a load, and
+// on a move within the document; and each message names its own document's address.
+TEST(PageBridge, TheViewReportsEachAddressBeforeMessagesOfThatDocumentArrive) {
+  Harness harness(pages({
+      {"/index.html", R"(<!doctype html><script>
+        say("first").then(function () {
+          history.pushState(null, "", "moved?x=1");
+          return say("moved");
+        }).then(function () { location.href = "next.html#part"; });
+      </script>)"},
+      {"/next.html", R"(<!doctype html><script>say("next");</script>)"},
+  }));
+  ASSERT_TRUE(harness.start());
+  std::vector<std::string> last_reported;
+  harness.answer = [&](const gtk_test::PageMessage&, gtk_test::Reply& reply) {
+    last_reported.push_back(harness.addresses.empty() ? "none" : harness.addresses.back());
+    reply("null");
+  };
+  ASSERT_TRUE(harness.open("index.html").ok());
+  ASSERT_TRUE(harness.run_until_messages(3));
+  std::vector<std::string> sent_from;
+  for (const gtk_test::PageMessage& message : harness.messages) sent_from.push_back("main " + message.origin.url);
+  EXPECT_EQ(sent_from, (std::vector<std::string>{"main weft://localhost/index.html", "main weft://localhost/moved?x=1",
+                                                 "main weft://localhost/next.html#part"}));
+  EXPECT_EQ(last_reported, sent_from);
+}
+
 TEST(PageBridge, OnlyTheTopFrameHasTheBridgeAndThePageApi) {
   Harness harness(pages({
       {"/index.html", R"(<!doctype html><iframe src="frame.html"></iframe><script>

@@ -1,11 +1,23 @@
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "access_table.h"
 #include "deployment_settings.h"
+#include "weft/url.h"
 
 namespace {
+
+// A page's address as the bridge hands it to the decision: parsed once beforehand, or nothing
+// when the parser rejects it.
+std::optional<weft::UrlComponents> parsed(std::string_view url) {
+  weft::Result<weft::Url> parsed_url = weft::parse_url(url);
+  if (!parsed_url) return std::nullopt;
+  return weft::UrlComponents(*parsed_url);
+}
+
+const weft::UrlComponents* or_null(const std::optional<weft::UrlComponents>& url) { return url ? &*url : nullptr; }
 
 const weft::AccessTable& table() {
   static const weft::AccessTable built = tessivar::build_access_table();
@@ -71,7 +83,8 @@ TEST(AccessDecision, BuiltInGrants) {
       {"empty key", "", "main", "weft://localhost/", true, false},
   };
   for (const Call& call : calls) {
-    const weft::CallOrigin origin{call.window, "main", call.url, call.local};
+    const std::optional<weft::UrlComponents> url = parsed(call.url);
+    const weft::CallOrigin origin{call.window, "main", or_null(url), call.local};
     EXPECT_EQ(weft::is_command_allowed(table(), call.key, origin), call.allowed) << call.what;
   }
 }
@@ -93,7 +106,7 @@ class AccessDecisionRules : public ::testing::Test {
     weft::insert_command_grants(table_.denied_commands, "denied-only", {local_grant("*")});
   }
   bool allowed(const char* key, const char* window, const char* webview) const {
-    return weft::is_command_allowed(table_, key, weft::CallOrigin{window, webview, "weft://localhost/", true});
+    return weft::is_command_allowed(table_, key, weft::CallOrigin{window, webview, nullptr, true});
   }
   weft::AccessTable table_;
 };
@@ -111,6 +124,49 @@ TEST_F(AccessDecisionRules, AMatchingDenyRefuses) {
   EXPECT_FALSE(allowed("guarded", "locked-1", "main"));
   EXPECT_FALSE(allowed("denied-only", "main", "main"));
   EXPECT_FALSE(allowed("absent", "main", "main"));
+}
+
+weft::CommandGrant remote_grant(const char* pattern) {
+  auto compiled = std::make_shared<const weft::UrlPattern>(weft::compile_url_pattern(pattern).value());
+  weft::CommandGrant grant{weft::RemoteContext{std::move(compiled)}, {}, {}, std::nullopt};
+  grant.windows.push_back(weft::compile_glob_pattern("main").value());
+  return grant;
+}
+
+// Patterns that read more of the address than scheme and host read the parsed address as the
+// parser wrote it; an address the parser rejects matches no remote grant, not even one for every
+// host.
+TEST(AccessDecision, RemotePatternsReadTheParsedAddress) {
+  weft::AccessTable table;
+  (void)weft::insert_command_grants(table.allowed_commands, "api", {remote_grant("https://app.example:8443/api/*")});
+  (void)weft::insert_command_grants(table.allowed_commands, "any", {remote_grant("https://*")});
+  struct Case {
+    const char* key;
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"api", "https://app.example:8443/api/x", true},
+      {"api", "https://APP.example:8443/api/a/../b?q#f", true},
+      {"api", "https://app.example:08443/api/x", true},
+      {"api", "https://app.example:8443/api/../x", false},
+      {"api", "https://app.example:8443/api", false},
+      {"api", "https://app.example:8443/apix", false},
+      {"api", "https://app.example/api/x", false},
+      {"api", "https://app.example:443/api/x", false},
+      {"api", "https://app.example:8444/api/x", false},
+      {"api", "https://app.example.:8443/api/x", false},
+      {"any", "https://app.example/", true},
+      {"any", "https://app.example:84430/", false},
+      {"any", "https://exa mple/", false},
+      {"any", "https://[::1/", false},
+      {"any", "", false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<weft::UrlComponents> url = parsed(c.url);
+    const weft::CallOrigin origin{"main", "main", or_null(url), false};
+    EXPECT_EQ(weft::is_command_allowed(table, c.key, origin), c.allowed) << c.key << " " << c.url;
+  }
 }
 
 TEST(AccessTableInsert, ReplacingHandsBackTheOldValueAndKeepsTheKey) {

@@ -140,7 +140,7 @@ TEST_F(SetupTest, AnnouncementsBringTheMainWindowForwardThenReachThePage) {
 TEST_F(SetupTest, APageAnnouncementIsForwardedToo) {
   auto app = start();
   record(app.handle(), "tessivar://deep-link");
-  const auto emitted = app.backend.invoke("main", shell_test::remote_page, false, "plugin:event|emit",
+  const auto emitted = app.backend.invoke("main", shell_test::remote_page, "plugin:event|emit",
                                           {{"event", "deep-link://new-url"}, {"payload", Json::array({"tessivar://x"})}});
   ASSERT_TRUE(emitted) << emitted.error().message;
   app.backend.run_until_idle();

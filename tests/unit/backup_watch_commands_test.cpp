@@ -2,6 +2,7 @@
 // watch announces, on real folders with the real watcher.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -58,14 +59,19 @@ class BackupWatchTest : public ::testing::Test {
     EXPECT_EQ(*answer, Json(folder));
   }
 
-  // Changes a fresh photo in `folder` after the changes under test and answers what was announced
-  // before it.
+  // Changes a fresh photo in `folder` after the changes under test, and once it has come a
+  // second one, and answers what was announced before that: everything the changes under test
+  // made, since the watcher had read them by the time it announced the first.
   std::vector<Json> announced_before_marker(const fs::path& folder) {
-    const fs::path marker = folder / ("marker-" + std::to_string(markers++) + ".jpg");
-    write_file(marker, "");
-    std::optional<std::vector<Json>> payloads = events.payloads_before(marker.string());
-    EXPECT_TRUE(payloads.has_value()) << "the marker " << marker << " was not announced";
-    return payloads.value_or(std::vector<Json>{});
+    std::vector<Json> before;
+    for (int round = 0; round < 2; ++round) {
+      const fs::path marker = folder / ("marker-" + std::to_string(markers++) + ".jpg");
+      write_file(marker, "");
+      std::optional<std::vector<Json>> payloads = events.payloads_before(marker.string());
+      EXPECT_TRUE(payloads.has_value()) << "the marker " << marker << " was not announced";
+      if (payloads) before.insert(before.end(), payloads->begin(), payloads->end());
+    }
+    return before;
   }
 
   ScratchFolder scratch;
@@ -78,11 +84,11 @@ struct ChangeCase {
   std::string name;
   std::function<void(const fs::path&)> prepare;
   std::function<void(const fs::path&)> change;
-  // The announced paths, each repeat of a path in a row counted once, relative to the case's
-  // folder; and how many events may carry them.
+  // The announced paths relative to the case's folder, each once, in the order they first came;
+  // and how many announcements of them there may be.
   std::vector<std::string> announced;
-  std::size_t fewest_events;
-  std::size_t most_events;
+  std::size_t fewest_announcements;
+  std::size_t most_announcements;
 };
 
 void nothing(const fs::path&) {}
@@ -137,16 +143,18 @@ TEST_F(BackupWatchTest, AnnouncesChangedPhotosAndVideosOnly) {
     SCOPED_TRACE(cases[i].name);
     const fs::path dir = scratch / ("case" + std::to_string(i));
     cases[i].change(dir);
-    const std::vector<Json> payloads = announced_before_marker(dir);
     std::vector<std::string> announced;
-    for (const Json& payload : payloads) {
-      ASSERT_EQ(payload.size(), 1u) << payload;
-      const std::string relative = fs::path(payload[0].get<std::string>()).lexically_relative(dir);
-      if (announced.empty() || announced.back() != relative) announced.push_back(relative);
+    std::size_t announcements = 0;
+    for (const Json& payload : announced_before_marker(dir)) {
+      for (const Json& path : payload) {
+        const std::string relative = fs::path(path.get<std::string>()).lexically_relative(dir);
+        if (std::find(announced.begin(), announced.end(), relative) == announced.end()) announced.push_back(relative);
+        ++announcements;
+      }
     }
     EXPECT_EQ(announced, cases[i].announced);
-    EXPECT_GE(payloads.size(), cases[i].fewest_events);
-    EXPECT_LE(payloads.size(), cases[i].most_events);
+    EXPECT_GE(announcements, cases[i].fewest_announcements);
+    EXPECT_LE(announcements, cases[i].most_announcements);
   }
 }
 
@@ -161,7 +169,7 @@ TEST_F(BackupWatchTest, FilesOfAFolderTreeMadeAtOnceAreAllAnnounced) {
   // there, which may include files made after an earlier file whose own event is still queued.
   std::set<std::string> announced;
   for (const Json& payload : announced_before_marker(scratch.path())) {
-    announced.insert(payload[0].get<std::string>());
+    for (const Json& path : payload) announced.insert(path.get<std::string>());
   }
   EXPECT_THAT(announced, UnorderedElementsAre((scratch / "2024/a.jpg").string(),
                                               (scratch / "2024/06/b.mp4").string(),

@@ -59,6 +59,10 @@ class HeadlessDriver final : public BackendDriver {
     weft::testing::headless(app).unload_page(webview);
     return true;
   }
+  bool navigate(const weft::App& app, std::string_view webview, std::string_view url) override {
+    weft::testing::headless(app).navigate(webview, url);
+    return true;
+  }
 
   weft::testing::HeadlessBackend* backend_ = nullptr;
 };

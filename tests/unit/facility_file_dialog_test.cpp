@@ -108,7 +108,7 @@ TEST(FileDialogTest, OnlyWhatTheUserPickedIsAddedToTheFsScope) {
 
   // End to end: the page reads the file it was given, and still not the one beside it.
   const weft::Result<std::vector<std::uint8_t>> read =
-      app.backend.invoke_for_bytes("main", shell_test::local_page, true, "plugin:fs|read_file", {{"path", picked.string()}});
+      app.backend.invoke_for_bytes("main", shell_test::local_page, "plugin:fs|read_file", {{"path", picked.string()}});
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(std::string(read->begin(), read->end()), "the user's choice");
   const weft::Result<Json> refused = app.call("plugin:fs|read_file", {{"path", sibling.string()}});

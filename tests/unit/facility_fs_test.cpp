@@ -80,7 +80,7 @@ class FsFacilityTest : public ::testing::Test {
 
   weft::Result<Json> call(std::string_view command, const Json& args) { return running->call("plugin:fs|" + std::string(command), args); }
   weft::Result<std::vector<std::uint8_t>> call_for_bytes(std::string_view command, const Json& args) {
-    return running->backend.invoke_for_bytes("main", shell_test::local_page, true, "plugin:fs|" + std::string(command), args);
+    return running->backend.invoke_for_bytes("main", shell_test::local_page, "plugin:fs|" + std::string(command), args);
   }
   std::string error_of(std::string_view command, const Json& args) {
     weft::Result<Json> answer = call(command, args);
@@ -277,7 +277,7 @@ TEST_F(FsFacilityTest, WatchDeliversChangesToThePageCallbackUntilUnwatched) {
 // there, and refuse a call that gives them twice.
 TEST_F(FsFacilityTest, BytesBesideTheMessageAreWritten) {
   const auto call_with_bytes = [&](std::string_view command, const Json& args, std::vector<std::uint8_t> bytes) {
-    return running->backend.invoke_with_bytes("main", shell_test::local_page, true, "plugin:fs|" + std::string(command), args,
+    return running->backend.invoke_with_bytes("main", shell_test::local_page, "plugin:fs|" + std::string(command), args,
                                               std::move(bytes));
   };
   std::vector<std::uint8_t> large(300000);

@@ -32,7 +32,7 @@ TEST(ImageFacilityTest, MakesImagesFromRgbaAndReadsThemBack) {
   ASSERT_TRUE(rid.ok()) << rid.error().message;
   EXPECT_EQ(fixture.call("size", {{"rid", *rid}}).value(), (Json{{"width", 2}, {"height", 1}}));
   weft::Result<std::vector<std::uint8_t>> back =
-      fixture.app.backend.invoke_for_bytes("main", shell_test::local_page, true, "plugin:image|rgba", {{"rid", *rid}});
+      fixture.app.backend.invoke_for_bytes("main", shell_test::local_page, "plugin:image|rgba", {{"rid", *rid}});
   ASSERT_TRUE(back.ok()) << back.error().message;
   EXPECT_EQ(*back, rgba);
 }

@@ -118,6 +118,14 @@ TEST_F(FolderWatcherTest, ReportsEachKindWithTheFullPath) {
   EXPECT_TRUE(recorder->wait_for({ChangeKind::modification, sub / "plain.txt"}));
 }
 
+TEST_F(FolderWatcherTest, AWriteThatIsNeverClosedIsReportedOnItsOwn) {
+  write_file(scratch / "cut.jpg", "longer content");
+  watch(scratch.path());
+
+  fs::resize_file(scratch / "cut.jpg", 4);
+  EXPECT_TRUE(recorder->wait_for({ChangeKind::modification, scratch / "cut.jpg"}));
+}
+
 TEST_F(FolderWatcherTest, ReadingAFileIsNoChange) {
   write_file(scratch / "read.txt", "x");
   watch(scratch.path());

@@ -3,9 +3,12 @@
 // exact notifications in order.
 #include "inotify_tree.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -56,20 +59,32 @@ class TreeUnderTest {
     alignas(inotify_event) char buffer[64 * 1024];
     ssize_t length;
     while ((length = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      ++reads_;
       for (ssize_t at = 0; at < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         tree_.handle(*event);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
+      tree_.end_of_read();
     }
     EXPECT_EQ(errno, EAGAIN);
     tree_.end_of_events();
     return std::exchange(changes_, {});
   }
+  // What is announced once the writes not closed have been quiet for long enough.
+  std::vector<Seen> changes_once_writes_are_quiet() {
+    tree_.announce_unclosed_writes(InotifyTree::Clock::now() + InotifyTree::unclosed_write_quiet);
+    return std::exchange(changes_, {});
+  }
   std::vector<WatcherError> errors() { return std::exchange(errors_, {}); }
+  // Notifications delivered and reads made since the last call.
+  std::pair<int, int> notifications_and_reads() {
+    return {std::exchange(notifications_, 0), std::exchange(reads_, 0)};
+  }
 
  private:
   void record(const FolderNotification& notification) {
+    ++notifications_;
     if (const auto* change = std::get_if<FolderChange>(&notification)) {
       for (const fs::path& path : change->paths) changes_.push_back({change->kind, path});
     } else {
@@ -81,6 +96,8 @@ class TreeUnderTest {
   InotifyTree tree_;
   std::vector<Seen> changes_;
   std::vector<WatcherError> errors_;
+  int notifications_ = 0;
+  int reads_ = 0;
 };
 
 // A watched folder and one beside it that nothing watches, as a desktop's trash is.
@@ -167,6 +184,107 @@ TEST_F(InotifyTreeMoveTest, AFolderMovedInIsCreatedWithWhatItHoldsAndWatched) {
                                           Seen{ChangeKind::creation, watched / "album"}));
   write_file(watched / "album/inner/new.jpg", "x");
   EXPECT_THAT(tree.changes(), Contains(Seen{ChangeKind::creation, watched / "album/inner/new.jpg"}));
+}
+
+TEST_F(InotifyTreeMoveTest, OneWriteIsOneChangeWhateverTheSystemReportsOfIt) {
+  const struct {
+    std::string name;
+    std::function<void()> change;
+    std::vector<Seen> expected;
+  } cases[] = {
+      {"a new file written", [&] { write_file(watched / "new.jpg", "jpeg data"); },
+       {{ChangeKind::creation, watched / "new.jpg"}, {ChangeKind::modification, watched / "new.jpg"}}},
+      {"a file written over, in several writes",
+       [&] {
+         std::ofstream out(watched / "old.jpg", std::ios::binary | std::ios::trunc);
+         for (int i = 0; i < 4; ++i) out.write("data", 4).flush();
+       },
+       {{ChangeKind::modification, watched / "old.jpg"}}},
+      {"attributes and times changed",
+       [&] {
+         ::chmod((watched / "old.jpg").c_str(), 0600);
+         fs::last_write_time(watched / "old.jpg", fs::file_time_type::clock::now());
+       },
+       {{ChangeKind::modification, watched / "old.jpg"}}},
+  };
+  write_file(watched / "old.jpg", "x");
+  tree.changes();
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    test.change();
+    EXPECT_EQ(tree.changes(), test.expected);
+  }
+}
+
+// The reports of one write may come in several reads; the write is announced once, when closed.
+TEST_F(InotifyTreeMoveTest, AWriteIsAnnouncedWhenClosedOrOnceItIsQuiet) {
+  write_file(watched / "slow.jpg", "");
+  tree.changes();
+  const int fd = ::open((watched / "slow.jpg").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "part", 4), 4);
+  EXPECT_THAT(tree.changes(), IsEmpty());
+  ASSERT_EQ(::fchmod(fd, 0600), 0);
+  EXPECT_THAT(tree.changes(), IsEmpty());
+  ASSERT_EQ(::write(fd, "rest", 4), 4);
+  ::close(fd);
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::modification, watched / "slow.jpg"}));
+
+  // A truncation has no close to wait for.
+  fs::resize_file(watched / "slow.jpg", 1);
+  EXPECT_THAT(tree.changes(), IsEmpty());
+  EXPECT_THAT(tree.changes_once_writes_are_quiet(), ElementsAre(Seen{ChangeKind::modification, watched / "slow.jpg"}));
+  EXPECT_THAT(tree.changes_once_writes_are_quiet(), IsEmpty());
+}
+
+TEST_F(InotifyTreeMoveTest, ABurstOfNewFilesComesInFewNotificationsWithEachFileOncePerChange) {
+  constexpr int files = 500;
+  tree.notifications_and_reads();
+  std::vector<Seen> created, written;
+  for (int i = 0; i < files; ++i) {
+    const fs::path path = watched / "sub" / ("IMG_" + std::to_string(i) + ".JPG");
+    write_file(path, "jpeg data");
+    created.push_back({ChangeKind::creation, path});
+    written.push_back({ChangeKind::modification, path});
+  }
+  std::vector<Seen> expected = created;
+  expected.insert(expected.end(), written.begin(), written.end());
+
+  EXPECT_EQ(tree.changes(), expected);
+  const auto [notifications, reads] = tree.notifications_and_reads();
+  EXPECT_LE(notifications, 2 * reads);
+}
+
+// A writer that fills a new folder while the walk puts its watch in place: the files made after
+// the watch are seen by the walk and reported by the system as well, and announced once.
+TEST(InotifyTreeWalk, AFileBothWalkedAndReportedIsAnnouncedOnce) {
+  ScratchFolder scratch;
+  const fs::path racing = scratch / "racing";
+  AddWatch fill_after_watch = [racing](int fd, const char* path, std::uint32_t mask) {
+    const int wd = ::inotify_add_watch(fd, path, mask);
+    if (fs::path(path) == racing) {
+      for (const char* name : {"a.jpg", "b.jpg"}) std::ofstream(racing / name) << "x";
+    }
+    return wd;
+  };
+  TreeUnderTest tree(fill_after_watch);
+  ASSERT_TRUE(tree.add_root(scratch.path()).ok());
+
+  fs::create_directory(racing);
+  std::vector<Seen> changes = tree.changes();
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), Seen{ChangeKind::creation, racing / name}), 1);
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), Seen{ChangeKind::modification, racing / name}), 1);
+  }
+  EXPECT_EQ(std::count(changes.begin(), changes.end(), Seen{ChangeKind::creation, racing}), 1);
+
+  // Once the queue was empty, a new file of that name is a change of its own.
+  fs::remove(racing / "a.jpg");
+  write_file(racing / "a.jpg", "y");
+  EXPECT_THAT(tree.changes(), ElementsAre(Seen{ChangeKind::removal, racing / "a.jpg"},
+                                          Seen{ChangeKind::creation, racing / "a.jpg"},
+                                          Seen{ChangeKind::modification, racing / "a.jpg"}));
 }
 
 // Stands in for a system whose limit is `cap` watches: a new watch past it is refused as the

@@ -2,6 +2,7 @@
 // the app's commands, and a recorder of the events the app emits from any thread.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -30,7 +31,7 @@ class PageCommandTestApp {
   }
 
   weft::Result<weft::Json> call(std::string_view command, const weft::Json& args = weft::Json::object()) {
-    return weft::testing::headless(app_).invoke("main", "weft://localhost/index.html", true, command, args);
+    return weft::testing::headless(app_).invoke("main", "weft://localhost/index.html", command, args);
   }
 
   const weft::App& app() const { return app_; }
@@ -52,27 +53,31 @@ class EventRecorder {
   }
 
   // The payloads that arrived before the first one naming `marker`, a path the test changed
-  // after the changes it checks; events name paths in the order they happened, except that a new
-  // folder's walk announces at once whatever it finds inside, so a marker goes outside it. Waits with a
-  // generous limit; nothing when the marker never comes. Payloads of earlier markers are left
-  // out.
+  // after the changes it checks, with the paths of markers left out (and payloads left empty by
+  // that). Changes that the watcher read at once may reach the page in a different order across
+  // paths, so a marker is only a limit for what was read before it: a test that needs all of one
+  // change writes a second marker once the first has come (see announced_before_marker). Waits
+  // with a generous limit; nothing when the marker never comes. What arrived up to the marker is
+  // then taken away.
   std::optional<std::vector<weft::Json>> payloads_before(const std::string& marker) {
     std::unique_lock lock(state_->mutex);
     state_->markers.insert(marker);
     std::size_t found = 0;
     const bool arrived = state_->arrived.wait_for(lock, std::chrono::seconds(20), [&] {
       for (found = 0; found < state_->payloads.size(); ++found) {
-        if (state_->payloads[found] == weft::Json::array({marker})) return true;
+        if (names(state_->payloads[found], marker)) return true;
       }
       return false;
     });
     if (!arrived) return std::nullopt;
     std::vector<weft::Json> before;
-    for (std::size_t i = 0; i < found; ++i) {
-      const weft::Json& payload = state_->payloads[i];
-      const bool is_marker = payload.size() == 1 && payload[0].is_string() &&
-                             state_->markers.count(payload[0].get<std::string>()) > 0;
-      if (!is_marker) before.push_back(payload);
+    for (std::size_t i = 0; i <= found; ++i) {
+      weft::Json kept = weft::Json::array();
+      for (const weft::Json& path : state_->payloads[i]) {
+        if (i == found && path == marker) break;
+        if (!path.is_string() || state_->markers.count(path.get<std::string>()) == 0) kept.push_back(path);
+      }
+      if (!kept.empty()) before.push_back(std::move(kept));
     }
     state_->payloads.erase(state_->payloads.begin(),
                            state_->payloads.begin() + static_cast<std::ptrdiff_t>(found + 1));
@@ -80,6 +85,10 @@ class EventRecorder {
   }
 
  private:
+  static bool names(const weft::Json& payload, const std::string& path) {
+    return std::find(payload.begin(), payload.end(), weft::Json(path)) != payload.end();
+  }
+
   struct State {
     std::mutex mutex;
     std::condition_variable arrived;

@@ -45,7 +45,7 @@ struct BridgeTest : testing::Test {
 TEST_F(BridgeTest, AnswersAGrantedAppCommand) {
   auto app = start();
   EXPECT_EQ(app.call("echo", {{"a", 1}}).value(), (Json{{"a", 1}}));
-  EXPECT_EQ(app.backend.invoke("main", remote_page, false, "echo").value(), Json::object());
+  EXPECT_EQ(app.backend.invoke("main", remote_page, "echo").value(), Json::object());
 }
 
 // Bytes go both ways as bytes: a body sent as bytes comes back as the bytes of the reply, not
@@ -54,20 +54,20 @@ TEST_F(BridgeTest, ACallResolvedWithBytesAnswersTheBytesThemselves) {
   auto app = start();
   const std::vector<std::uint8_t> bytes = {0, 1, 0xfe, 0xff, '"', '}'};
   const Json body = {{"$weft_bytes", weft::encode_base64(bytes)}};
-  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "echo_bytes", body).value(), bytes);
-  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "echo_bytes").value(), std::vector<std::uint8_t>());
-  EXPECT_EQ(app.backend.invoke("main", local_page, true, "echo_bytes").error().message,
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, "echo_bytes", body).value(), bytes);
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, "echo_bytes").value(), std::vector<std::uint8_t>());
+  EXPECT_EQ(app.backend.invoke("main", local_page, "echo_bytes").error().message,
             "the call resolved to bytes, not to JSON");
-  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "echo", {{"a", 1}}).error().message,
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, "echo", {{"a", 1}}).error().message,
             R"(the call resolved to JSON, not to bytes: {"a":1})");
-  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, true, "missing").error().message,
+  EXPECT_EQ(app.backend.invoke_for_bytes("main", local_page, "missing").error().message,
             "Command missing not found");
 }
 
 TEST_F(BridgeTest, RefusesMalformedMessagesWithoutDispatching) {
   auto app = start();
   const std::string key = app.backend.host().invoke_key();
-  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   struct Case {
     std::string body;
     std::string error;
@@ -103,7 +103,7 @@ std::string nested_message(std::string_view key, std::size_t depth) {
 TEST_F(BridgeTest, RefusesMessagesNestedTooDeeply) {
   auto app = start();
   const std::string key = app.backend.host().invoke_key();
-  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   const Json at_limit = Json::parse(reply_text(app.backend.post_message(origin, nested_message(key, 128))));
   EXPECT_EQ(at_limit["ok"], true);
   for (const std::size_t depth : {129, 100'000}) {
@@ -161,7 +161,7 @@ TEST_F(BridgeTest, RefusesAMessageOverTheSizeLimit) {
   auto app = start();
   const UntouchedPages message((std::size_t{512} << 20) + 1);
   ASSERT_NE(message.start, MAP_FAILED);
-  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   EXPECT_EQ(Json::parse(reply_text(app.backend.post_message(origin, message.text()))),
             (Json{{"ok", false}, {"error", "invalid IPC message: larger than 536870912 bytes"}}));
 }
@@ -171,10 +171,10 @@ TEST_F(BridgeTest, ChecksTheGrantsBeforeAnythingRuns) {
   EXPECT_EQ(app.call("cmd_secret").error().message, "Command cmd_secret not allowed");
   EXPECT_EQ(app.call("plugin:shell|execute").error().message, "Command plugin:shell|execute not allowed");
   // Granted to "main" only, and to https://app.example only.
-  EXPECT_EQ(app.backend.invoke("other", local_page, true, "echo").error().message, "Command echo not allowed");
-  EXPECT_EQ(app.backend.invoke("main", "https://evil.example/app", false, "echo").error().message,
+  EXPECT_EQ(app.backend.invoke("other", local_page, "echo").error().message, "Command echo not allowed");
+  EXPECT_EQ(app.backend.invoke("main", "https://evil.example/app", "echo").error().message,
             "Command echo not allowed");
-  EXPECT_EQ(app.backend.invoke("main", "http://app.example/app", false, "echo").error().message,
+  EXPECT_EQ(app.backend.invoke("main", "http://app.example/app", "echo").error().message,
             "Command echo not allowed");
   EXPECT_EQ(handler_calls, 0);
 }
@@ -247,7 +247,7 @@ TEST_F(BridgeTest, BytesBesideTheMessageReachTheCommandAsTheyAre) {
     return true;
   });
   const std::string key = app.backend.host().invoke_key();
-  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   const std::vector<std::uint8_t> bytes = {0, '"', 0xff, '}', 10};
   struct Case {
     Json message;
@@ -287,7 +287,7 @@ TEST_F(BridgeTest, EveryCallIsAnsweredExactlyOnce) {
     }
     return true;  // "Echo" is claimed but never answered
   });
-  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   int replies = 0;
   std::string reply;
   const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}};
@@ -307,7 +307,7 @@ TEST_F(BridgeTest, AnAnswerFromAnotherThreadReachesThePageOnTheMainThread) {
     worker = std::thread([later = std::move(call)]() mutable { later.resolve("later"); });
     return true;
   });
-  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   std::thread::id replied_on;
   const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}};
   app.backend.host().on_page_message(origin, message.dump(),

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/test_platform.h"
+#include "event_bus.h"
 #include "event_name_rule.h"
 #include "shell_fixture.h"
 
@@ -104,6 +105,96 @@ TEST_F(EventsTest, PageListenersReceiveEventsOnTheMainThread) {
   EXPECT_EQ(delivered.listener_id, id.get<weft::ListenerId>());
   EXPECT_EQ(delivered.handler, 41u);
   EXPECT_EQ(delivered.payload, Json{"a"});
+}
+
+TEST_F(EventsTest, ABurstFromAnotherThreadReachesEachPageInOneScriptInOrder) {
+  auto app = start();
+  ASSERT_TRUE(page_listen(app, "burst", 1).ok());
+  ASSERT_TRUE(page_listen(app, "burst", 2).ok());
+  ASSERT_TRUE(page_listen(app, "other", 3).ok());
+  app.backend.run_until_idle();
+  const std::size_t wakes_before = app.backend.wake_requests();
+
+  constexpr int events = 200;
+  std::thread worker([&] {
+    for (int i = 0; i < events; ++i) {
+      EXPECT_TRUE(app.handle().emit_to_all("burst", Json{{"n", i}, {"text", "a \"quoted\" \u00e9"}}).ok());
+    }
+  });
+  worker.join();
+  EXPECT_EQ(app.backend.wake_requests(), wakes_before + 1);
+  app.backend.run_until_idle();
+
+  const std::vector<weft::testing::PageEvent>& delivered = app.backend.page_events();
+  ASSERT_EQ(delivered.size(), 2u * events);
+  for (std::size_t i = 0; i < delivered.size(); ++i) {
+    EXPECT_EQ(delivered[i].script, delivered[0].script);
+    EXPECT_EQ(delivered[i].event, "burst");
+    EXPECT_EQ(delivered[i].handler, i % 2 + 1);
+    EXPECT_EQ(delivered[i].payload, (Json{{"n", i / 2}, {"text", "a \"quoted\" \u00e9"}}));
+  }
+}
+
+TEST_F(EventsTest, WorkPostedBetweenEventsKeepsItsPlace) {
+  auto app = start();
+  ASSERT_TRUE(page_listen(app, "e", 1).ok());
+  std::vector<std::size_t> seen_by_task;
+  std::thread worker([&] {
+    EXPECT_TRUE(app.handle().emit_to_all("e", 1).ok());
+    EXPECT_TRUE(app.handle().emit_to_all("e", 2).ok());
+    EXPECT_TRUE(app.handle().run_on_main_thread([&] { seen_by_task.push_back(app.backend.page_events().size()); }));
+    EXPECT_TRUE(app.handle().emit_to_all("e", 3).ok());
+  });
+  worker.join();
+  app.backend.run_until_idle();
+  EXPECT_EQ(seen_by_task, std::vector<std::size_t>{2});
+  ASSERT_EQ(app.backend.page_events().size(), 3u);
+  EXPECT_EQ(app.backend.page_events()[1].script, app.backend.page_events()[0].script);
+  EXPECT_NE(app.backend.page_events()[2].script, app.backend.page_events()[0].script);
+}
+
+TEST_F(EventsTest, AnEventNobodyHearsIsNeitherQueuedNorDelivered) {
+  auto app = start();
+  ASSERT_TRUE(page_listen(app, "heard", 1).ok());
+  (void)app.handle().listen("heard-in-process", [](const weft::Event&) {});
+  app.backend.run_until_idle();
+  const std::size_t wakes_before = app.backend.wake_requests();
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_TRUE(app.handle().emit_to_all("unheard", Json::array({"/photos/a.jpg"})).ok());
+      EXPECT_TRUE(app.handle().emit_to_all("heard-in-process", Json::array({"/photos/a.jpg"})).ok());
+    }
+  });
+  worker.join();
+  EXPECT_EQ(app.backend.wake_requests(), wakes_before);
+  app.backend.run_until_idle();
+  EXPECT_TRUE(app.backend.page_events().empty());
+}
+
+TEST(EventAudience, CountsOnlyTheListenersAnEventWouldReach) {
+  weft::detail::EventBus bus;
+  (void)bus.listen("in-process", [](const weft::Event&) {});
+  (void)bus.listen_page("page", "window", "view", 1);
+  const struct {
+    std::string_view event;
+    weft::detail::EventTarget target;
+    bool in_process;
+    bool pages;
+  } cases[] = {
+      {"none", {}, false, false},
+      {"in-process", {}, true, false},
+      {"in-process", {false, "window"}, false, false},  // an event for pages is not the app's
+      {"page", {}, false, true},
+      {"page", {false, "window"}, false, true},
+      {"page", {false, "view"}, false, true},
+      {"page", {false, "elsewhere"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.event) + " to " + (c.target.any ? "all" : c.target.label));
+    const weft::detail::Audience audience = bus.audience(c.event, c.target);
+    EXPECT_EQ(audience.in_process, c.in_process);
+    EXPECT_EQ(audience.pages, c.pages);
+  }
 }
 
 TEST_F(EventsTest, UnlistenedAndUnloadedPagesGetNothing) {

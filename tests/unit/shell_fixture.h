@@ -54,7 +54,7 @@ struct Running {
   }
   weft::AppHandle handle() const { return app.handle(); }
   weft::Result<weft::Json> call(std::string_view command, const weft::Json& args = weft::Json::object()) {
-    return backend.invoke("main", local_page, true, command, args);
+    return backend.invoke("main", local_page, command, args);
   }
 };
 

@@ -131,7 +131,7 @@ TEST(SeamTest, DialogsHoldNoThreadAndAnswerInTheOrderTheUserAnswers) {
   auto app = facility_test::run_with({weft::facilities::dialog()});
   app.backend.hold_dialogs();
   std::vector<std::string> replies(3);
-  const weft::detail::PageOrigin origin{"main", "main", std::string(shell_test::local_page), true};
+  const weft::detail::PageOrigin origin{"main", "main", std::string(shell_test::local_page)};
   for (int i = 0; i < 3; ++i) {
     const weft::Json message = {{"key", app.backend.host().invoke_key()},
                                 {"cmd", "plugin:dialog|message"},

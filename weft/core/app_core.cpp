@@ -166,6 +166,7 @@ bool AppCore::tear_down() {
     std::lock_guard lock(windows_mutex_);
     windows_.clear();
   }
+  page_addresses_.clear();
   return true;
 }
 
@@ -203,6 +204,19 @@ void AppCore::on_menu_item(std::string_view id) {
 
 void AppCore::on_quit_requested() { request_stop(StopRequest{}); }
 
+void AppCore::on_page_address(std::string_view webview_label, std::string_view url) {
+  const auto found = page_addresses_.find(webview_label);
+  if (found != page_addresses_.end() && found->second.text() == url) return;
+  PageAddress address{std::string(url)};
+  if (found != page_addresses_.end()) found->second = std::move(address);
+  else page_addresses_.emplace(std::string(webview_label), std::move(address));
+}
+
+const PageAddress* AppCore::page_address(std::string_view webview_label) const {
+  const auto found = page_addresses_.find(webview_label);
+  return found == page_addresses_.end() ? nullptr : &found->second;
+}
+
 void AppCore::on_page_unloaded(std::string_view webview_label) {
   events_.forget_page(webview_label);
   resources_.take_all_of(webview_label);
@@ -227,7 +241,10 @@ void AppCore::on_window_closed(std::string_view window_label) {
     none_left = windows_.empty();
   }
   // Outside the registry's lock: a resource's end may ask the registry.
-  for (const std::string& webview : webviews) on_page_unloaded(webview);
+  for (const std::string& webview : webviews) {
+    on_page_unloaded(webview);
+    page_addresses_.erase(webview);
+  }
   (void)emit(window_destroyed_event, nullptr, EventTarget{false, std::string(window_label)});
   if (none_left) request_stop(StopRequest{});
 }
@@ -251,14 +268,49 @@ Status AppCore::emit(std::string_view event, const Json& payload, const EventTar
                       "`: only letters, digits, `-`, `/`, `:` and `_` are allowed");
   }
   // In-process listeners are the application's own; an event for one page is not theirs.
-  if (target.any) events_.notify(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
-  // Events that reach no page once the loop has ended are dropped with the loop's other work.
-  (void)post_to_main([self = shared_from_this(), name = std::string(event), payload, target] {
-    for (const PageDelivery& delivery : self->events_.page_deliveries(name, payload, target)) {
-      (void)self->backend_->eval(delivery.webview_label, delivery.script);
-    }
-  });
+  const Audience audience = events_.audience(event, target);
+  if (!audience.in_process && !audience.pages) return {};
+  auto text = std::make_shared<const std::string>(payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (audience.in_process) events_.notify(event, *text);
+  if (audience.pages) send_to_pages({std::string(event), target, std::move(text)});
   return {};
+}
+
+// A burst of events from one thread reaches each page in one script. An event joins the waiting
+// batch only while nothing else has been queued behind it, so events and other main-thread work
+// keep the order in which they were posted.
+void AppCore::send_to_pages(OutgoingEvent event) {
+  if (is_main_thread()) return deliver_to_pages({std::move(event)});
+  // Events that reach no page once the loop has ended are dropped with the loop's other work.
+  if (main_queue_.closed()) return;
+  {
+    std::lock_guard lock(outbox_mutex_);
+    if (outbox_ && main_queue_.last_posted() == outbox_task_) {
+      outbox_->push_back(std::move(event));
+      return;
+    }
+    auto batch = std::make_shared<std::vector<OutgoingEvent>>();
+    batch->push_back(std::move(event));
+    const std::optional<std::uint64_t> task = main_queue_.post([self = shared_from_this(), batch] {
+      std::vector<OutgoingEvent> events;
+      {
+        std::lock_guard taking(self->outbox_mutex_);
+        if (self->outbox_ == batch) self->outbox_.reset();
+        events.swap(*batch);
+      }
+      self->deliver_to_pages(events);
+    });
+    if (!task) return;
+    outbox_ = std::move(batch);
+    outbox_task_ = *task;
+  }
+  backend_->wake_main_loop();
+}
+
+void AppCore::deliver_to_pages(const std::vector<OutgoingEvent>& events) {
+  for (const PageDelivery& delivery : events_.page_deliveries(events)) {
+    (void)backend_->eval(delivery.webview_label, delivery.script);
+  }
 }
 
 Status AppCore::post_to_main(std::function<void()> task) {

@@ -18,6 +18,7 @@
 #include "backend.h"
 #include "event_bus.h"
 #include "main_thread_queue.h"
+#include "page_address.h"
 #include "resource_table.h"
 #include "state_table.h"
 #include "weft/app.h"
@@ -97,6 +98,7 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
                              std::function<void(PageReply reply)> reply) override;
   void on_menu_item(std::string_view id) override;
   void on_quit_requested() override;
+  void on_page_address(std::string_view webview_label, std::string_view url) override;
   void on_page_unloaded(std::string_view webview_label) override;
   void on_window_closed(std::string_view window_label) override;
   void on_window_event(std::string_view window_label, const WindowEvent& event) override;
@@ -124,6 +126,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::vector<WebviewHandle> webviews_of(std::string_view window_label);
   std::string window_of(std::string_view webview_label);
   std::vector<std::string> window_labels();
+  // The address the web view shows, as its backend last reported it; nothing before the first
+  // report and after its window closed. Main thread.
+  const PageAddress* page_address(std::string_view webview_label) const;
   // Tray clicks go to the tray facility; main thread.
   void on_tray_events(std::function<void(std::string_view tray_id, const TrayEvent&)> handler);
   // Main thread.
@@ -140,6 +145,10 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   Status install(const Facility& facility, Json settings);
   WindowContent window_content(const WindowSettings& settings) const;
   void stop_loop();
+  // Hands an event to the pages: at once on the main thread, else in the batch of events that
+  // waits at the end of the main thread's queue, or in a new one.
+  void send_to_pages(OutgoingEvent event);
+  void deliver_to_pages(const std::vector<OutgoingEvent>& events);
 
   GeneratedContext context_;
   std::unique_ptr<Backend> backend_;
@@ -156,6 +165,11 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   Result<std::filesystem::path> program_ = make_error("not read yet");
   EventBus events_;
   MainThreadQueue main_queue_;
+  // The events gathered for the task last posted to the main thread (number `outbox_task_`),
+  // until that task takes them.
+  std::mutex outbox_mutex_;
+  std::shared_ptr<std::vector<OutgoingEvent>> outbox_;
+  std::uint64_t outbox_task_ = 0;
   ResourceTable resources_;
 
   mutable std::mutex stop_mutex_;
@@ -172,6 +186,9 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   std::mutex windows_mutex_;
   std::map<std::string, WindowRecord, std::less<>> windows_;
   std::optional<Menu> app_menu_;  // main thread only
+  // By web-view label; main thread only. Apart from the window registry, since a backend may
+  // report the first address while it is still creating the window.
+  std::map<std::string, PageAddress, std::less<>> page_addresses_;
   // Answers of the dialogs on screen, by id; main thread only.
   std::map<std::uint64_t, std::function<void(bool)>> pending_dialogs_;
   std::uint64_t next_dialog_id_ = 1;
@@ -188,9 +205,11 @@ Result<T> AppCore::call_on_main(std::function<Result<T>(Backend&)> task) {
   auto promise = std::make_shared<std::promise<Result<T>>>();
   std::future<Result<T>> answer = promise->get_future();
   // The promise lives only in the task: when the queue drops the task, the future breaks.
-  const bool queued = main_queue_.post([promise = std::move(promise), task = std::move(task), this]() mutable {
-    promise->set_value(task(*backend_));
-  });
+  const bool queued = main_queue_
+                          .post([promise = std::move(promise), task = std::move(task), this]() mutable {
+                            promise->set_value(task(*backend_));
+                          })
+                          .has_value();
   if (!queued) return make_error(std::string(loop_ended_message));
   backend_->wake_main_loop();
   try {

@@ -32,8 +32,7 @@ namespace weft::detail {
 struct PageOrigin {
   std::string window_label;
   std::string webview_label;
-  std::string url;     // the top page's current address
-  bool local = false;  // the shell's own content (weft://localhost/)
+  std::string url;  // the address of the document that sent it, as that document saw it
 };
 
 // A page call's answer as the backend hands it to the page: the reply's JSON text,
@@ -77,6 +76,10 @@ class BackendHost {
   // except Quit, which asks the core to stop.
   virtual void on_menu_item(std::string_view id) = 0;
   virtual void on_quit_requested() = 0;
+  // The address this web view shows changed: a load started, was redirected or committed or
+  // failed, or the page moved within its document. A page message is decided against the last
+  // address reported, and only while it is the address of the document that sent it.
+  virtual void on_page_address(std::string_view webview_label, std::string_view url) = 0;
   // The page in this web view is gone (it navigated, reloaded or closed): its listeners go with it.
   virtual void on_page_unloaded(std::string_view webview_label) = 0;
   // The window is gone; its label is free again.

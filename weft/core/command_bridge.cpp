@@ -153,7 +153,15 @@ void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_vi
   if (!key) return reply(error_reply(key.error()));
 
   const std::string& command_key = message->command_key;
-  const CallOrigin call_origin{origin.window_label, origin.webview_label, origin.url, origin.local};
+  // The web view may already show the next page while messages of the one before still arrive:
+  // such a message must not be decided with its successor's grants, nor the reverse. A web view
+  // the core has no address of shows no page that anything is granted to.
+  const PageAddress* page = core.page_address(origin.webview_label);
+  if (page != nullptr && page->text() != origin.url) {
+    return reply(error_reply(make_error("the page is being replaced")));
+  }
+  const CallOrigin call_origin{origin.window_label, origin.webview_label, page ? page->url() : nullptr,
+                               page != nullptr && page->local()};
   if (!is_command_allowed(core.context().access_table, command_key, call_origin)) {
     return reply(error_reply(make_error("Command " + command_key + " not allowed")));
   }

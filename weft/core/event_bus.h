@@ -28,15 +28,33 @@ struct PageListener {
   std::uint64_t handler;  // the page's callback id
 };
 
+// An event on its way to the pages, its payload already JSON text: serialised once, however many
+// listeners hear it.
+struct OutgoingEvent {
+  std::string name;
+  EventTarget target;
+  std::shared_ptr<const std::string> payload;
+};
+
+// One script for one web view, handing it every delivery of a batch of events in order.
 struct PageDelivery {
   std::string webview_label;
   std::string script;
 };
 
-// The script that hands one event to one page listener; the bridge script defines the function.
-inline constexpr std::string_view page_event_script_prefix =
-    "window.__WEFT_INTERNALS__&&window.__WEFT_INTERNALS__.deliverEvent(";
-std::string page_event_script(const PageListener& listener, const Json& payload);
+// The script hands the page a list of deliveries, {event, id, handler, payload} each; the bridge
+// script defines deliverEvent. A listener that throws does not keep the others from their event:
+// its error is reported on its own.
+inline constexpr std::string_view page_events_script_prefix = "window.__WEFT_INTERNALS__&&[";
+inline constexpr std::string_view page_events_script_suffix =
+    "].forEach(function(d){try{window.__WEFT_INTERNALS__.deliverEvent(d)}"
+    "catch(e){setTimeout(function(){throw e})}});";
+
+// Who would hear an event now.
+struct Audience {
+  bool in_process = false;
+  bool pages = false;
+};
 
 class EventBus {
  public:
@@ -45,13 +63,18 @@ class EventBus {
   void unlisten(ListenerId id);
   void notify(std::string_view event, const std::string& payload_text) const;
 
-  // Page listeners; main thread only.
+  // Page listeners are added and removed on the main thread; the others only read them.
   ListenerId listen_page(std::string event, std::string window_label, std::string webview_label,
                          std::uint64_t handler);
   void unlisten_page(std::string_view webview_label, ListenerId id);
   void forget_page(std::string_view webview_label);
-  std::vector<PageDelivery> page_deliveries(std::string_view event, const Json& payload,
-                                            const EventTarget& target) const;
+  std::vector<PageListener> page_listeners(std::string_view event) const;
+
+  // Any thread. In-process listeners count only for an event to every listener.
+  Audience audience(std::string_view event, const EventTarget& target) const;
+  // The scripts that deliver `events` to the page listeners they are for, one per web view that
+  // has any, in the order the web views first appear.
+  std::vector<PageDelivery> page_deliveries(const std::vector<OutgoingEvent>& events) const;
 
   void clear();
 

@@ -1,5 +1,6 @@
 #include "weft/glob_pattern.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace weft {
@@ -51,6 +52,8 @@ bool GlobPattern::token_matches(const Token& token, char32_t c) const {
 // Every token but `*` takes exactly one character, so remembering the last `*` and letting it
 // take one more character on a mismatch finds a match whenever there is one.
 bool GlobPattern::matches(std::string_view subject) const {
+  // Text decodes to one token sequence and back, so equal tokens are equal bytes.
+  if (literal_only_) return subject == text_;
   constexpr std::size_t none = static_cast<std::size_t>(-1);
   std::size_t token = 0, at = 0;
   std::size_t star_token = none, star_at = 0;
@@ -126,6 +129,8 @@ Result<GlobPattern> compile_glob_pattern(std::string_view text) {
       pattern.tokens_.push_back(std::move(literal));
     }
   }
+  pattern.literal_only_ = std::all_of(pattern.tokens_.begin(), pattern.tokens_.end(),
+                                      [](const Token& token) { return token.kind == Token::Kind::literal; });
   return pattern;
 }
 

@@ -2,11 +2,16 @@
 
 namespace weft::detail {
 
-bool MainThreadQueue::post(std::function<void()> task) {
+std::optional<std::uint64_t> MainThreadQueue::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
-  if (closed_) return false;
+  if (closed_) return std::nullopt;
   tasks_.push_back(std::move(task));
-  return true;
+  return ++posted_;
+}
+
+std::uint64_t MainThreadQueue::last_posted() const {
+  std::lock_guard lock(mutex_);
+  return posted_;
 }
 
 void MainThreadQueue::run_pending() {

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace weft::detail {
@@ -17,8 +19,12 @@ class MainThreadQueue {
   void mark_main_thread() { main_thread_ = std::this_thread::get_id(); }
   bool is_main_thread() const { return main_thread_.load() == std::this_thread::get_id(); }
 
-  // False when the queue is closed: the task has been dropped unrun.
-  bool post(std::function<void()> task);
+  // The task's number in the order of every post, or nothing when the queue is closed: the task
+  // has been dropped unrun.
+  std::optional<std::uint64_t> post(std::function<void()> task);
+  // The number of the last task posted (0 before the first): work that gathers into a queued
+  // task may join it only while no other task has been queued behind it.
+  std::uint64_t last_posted() const;
   // Runs the tasks queued so far; tasks they post run on the next call.
   void run_pending();
   bool closed() const;
@@ -30,6 +36,7 @@ class MainThreadQueue {
   mutable std::mutex mutex_;
   std::deque<std::function<void()>> tasks_;
   bool closed_ = false;
+  std::uint64_t posted_ = 0;
 };
 
 }  // namespace weft::detail

@@ -181,7 +181,7 @@ Result<UrlPattern::Host> compile_host(std::string_view text, const SchemePattern
 
 // Literal pieces must appear in order; a leading or trailing literal is anchored to the start
 // or the end. Taking each middle literal at its first occurrence leaves the most room after it.
-bool Component::matches(std::string_view subject) const {
+bool Component::matches_pieces(std::string_view subject) const {
   if (pieces_.empty()) return subject.empty();
   std::size_t first = 0, last = pieces_.size();
   if (!pieces_.front().wildcard) {
@@ -206,28 +206,35 @@ bool Component::matches(std::string_view subject) const {
   return true;
 }
 
-bool UrlPattern::Host::matches(const Url& url) const {
+UrlComponents::UrlComponents(const Url& url)
+    : scheme_(url.scheme()),
+      username_(url.username()),
+      password_(url.password()),
+      hostname_(url.hostname()),
+      port_(url.port()),
+      pathname_(url.pathname()),
+      query_(url.query().value_or("")),
+      fragment_(url.fragment().value_or("")),
+      special_(url.is_special()) {}
+
+bool UrlPattern::Host::matches(const UrlComponents& url) const {
   if (form == Form::any) return true;
   const std::optional<std::string>& host = url.is_special() ? special : other;
   if (!host) return false;
-  const std::string hostname = url.hostname();
+  const std::string_view hostname = url.hostname();
   if (form == Form::exact) return hostname == *host;
   if (hostname.size() < host->size() + 2) return false;
   const std::size_t dot = hostname.size() - host->size() - 1;
-  return hostname[dot] == '.' && std::string_view(hostname).substr(dot + 1) == *host &&
-         is_label_run(std::string_view(hostname).substr(0, dot));
+  return hostname[dot] == '.' && hostname.substr(dot + 1) == *host && is_label_run(hostname.substr(0, dot));
 }
 
-bool UrlPattern::matches(const Url& url) const {
-  const std::string_view query = url.query() ? std::string_view(*url.query()) : std::string_view();
-  const std::string_view fragment =
-      url.fragment() ? std::string_view(*url.fragment()) : std::string_view();
-  // Cheapest first: the host and the path are copied out of the URL to be read.
+bool UrlPattern::matches(const UrlComponents& url) const {
   return protocol_.matches(url.scheme()) && username_.matches(url.username()) &&
-         password_.matches(url.password()) && port_.matches(url.port()) &&
-         search_.matches(query) && hash_.matches(fragment) && host_.matches(url) &&
-         (pathname_.is_wildcard_only() || pathname_.matches(url.pathname()));
+         password_.matches(url.password()) && port_.matches(url.port()) && search_.matches(url.query()) &&
+         hash_.matches(url.fragment()) && host_.matches(url) && pathname_.matches(url.pathname());
 }
+
+bool UrlPattern::matches(const Url& url) const { return matches(UrlComponents(url)); }
 
 bool UrlPattern::matches(std::string_view url_text) const {
   Result<Url> url = parse_url(url_text);

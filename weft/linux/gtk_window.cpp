@@ -110,6 +110,7 @@ std::unique_ptr<GtkWebviewWindow> GtkWebviewWindow::create(const WindowSettings&
   gtk_container_add(GTK_CONTAINER(window->window_), GTK_WIDGET(window->content_));
   g_signal_connect(window->window_, "destroy", G_CALLBACK(on_destroy), window.get());
   g_signal_connect(window->view_, "load-changed", G_CALLBACK(on_load_changed), window.get());
+  g_signal_connect(window->view_, "notify::uri", G_CALLBACK(on_uri_changed), window.get());
   g_signal_connect(window->view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), window.get());
   window->watch_changes();
 
@@ -148,6 +149,14 @@ void GtkWebviewWindow::on_destroy(GtkWidget*, gpointer data) {
 void GtkWebviewWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkWebviewWindow*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) self->host_.on_page_unloaded(self->label_);
+}
+
+// The view's address moves when a load starts, is redirected, commits or fails, and when the page
+// moves within its document; the core decides page messages against it.
+void GtkWebviewWindow::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkWebviewWindow*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  self->host_.on_page_address(self->label_, uri ? uri : "");
 }
 
 void GtkWebviewWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {

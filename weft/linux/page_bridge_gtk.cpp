@@ -16,7 +16,6 @@
 #include "main_thread_gtk.h"
 #include "weft/base64.h"
 #include "weft/json.h"
-#include "weft/own_content.h"
 #include "weft_linux_js.h"
 
 namespace weft::linux_gtk {
@@ -31,18 +30,15 @@ struct Bridge {
   GWeakRef view;
 };
 
-// The origin of a message from the view's top page, whose address the bridge's world reported:
-// nothing while the view already shows another page (during a navigation the view names the next
-// one). The message signal and a scheme request name no frame; only the top frame's bridge
-// world has the invoke key, which the core checks.
-std::optional<detail::PageOrigin> page_origin(const Bridge& bridge, WebKitWebView* view, std::string_view page_url) {
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri || page_url != uri) return std::nullopt;
+// The origin of a message from the view's top page: the message signal and a scheme request name
+// no frame, so the bridge's world, which only the top frame has, reports its document's address,
+// which the core holds against the address the view shows. Only that world has the invoke key,
+// which the core checks too.
+detail::PageOrigin page_origin(const Bridge& bridge, std::string_view page_url) {
   detail::PageOrigin origin;
   origin.window_label = bridge.window_label;
   origin.webview_label = bridge.webview_label;
   origin.url = std::string(page_url);
-  origin.local = is_own_content_url(origin.url);
   return origin;
 }
 
@@ -233,12 +229,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
   if (!view) return refuse(reply, "the web view is gone");
   const TextProperty page_url(message, "url");
-  std::optional<detail::PageOrigin> origin = page_origin(bridge, view.get(), page_url.text());
-  if (!origin) return refuse(reply, "the page is being replaced");
-
+  const detail::PageOrigin origin = page_origin(bridge, page_url.text());
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), view.get());
   const TextProperty body(message, "body");
-  bridge.host->on_page_message(*origin, body.text(),
+  bridge.host->on_page_message(origin, body.text(),
                                [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
 }
@@ -419,11 +413,7 @@ bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
     PendingRequest::fail(request, "the message did not come from the page bridge");
     return true;
   }
-  std::optional<detail::PageOrigin> origin = page_origin(*bridge, view, *page_url);
-  if (!origin) {
-    PendingRequest::fail(request, "the page is being replaced");
-    return true;
-  }
+  const detail::PageOrigin origin = page_origin(*bridge, *page_url);
   Result<std::vector<std::uint8_t>> bytes = request_body(request, headers);
   if (!bytes) {
     PendingRequest::fail(request, bytes.error().message.c_str());
@@ -431,7 +421,7 @@ bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
   }
   const char* allowed = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   auto pending = std::make_shared<PendingRequest>(request, allowed ? allowed : "");
-  bridge->host->on_page_bytes_message(*origin, *message, std::move(*bytes),
+  bridge->host->on_page_bytes_message(origin, *message, std::move(*bytes),
                                       [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return true;
 }

@@ -40,8 +40,14 @@ void HeadlessBackend::wake_main_loop() {
   {
     std::lock_guard lock(wake_mutex_);
     wake_pending_ = true;
+    ++wake_requests_;
   }
   woken_.notify_all();
+}
+
+std::size_t HeadlessBackend::wake_requests() const {
+  std::lock_guard lock(wake_mutex_);
+  return wake_requests_;
 }
 
 bool HeadlessBackend::take_wake() {
@@ -53,6 +59,7 @@ Status HeadlessBackend::create_window(const WindowSettings& settings, const deta
   if (!create_error_.empty()) return make_error(create_error_);
   windows_.push_back({settings, content});
   urls_[settings.label] = content.url;
+  host_->on_page_address(settings.label, content.url);
   display_.add_window(settings);
   return {};
 }
@@ -64,16 +71,19 @@ Status HeadlessBackend::eval(std::string_view webview_label, const std::string& 
 }
 
 void HeadlessBackend::record(std::string_view webview_label, std::string script) {
-  const std::string_view prefix = detail::page_event_script_prefix;
-  if (!script.starts_with(prefix) || !script.ends_with(");")) {
+  const std::string_view prefix = detail::page_events_script_prefix;
+  const std::string_view suffix = detail::page_events_script_suffix;
+  if (!script.starts_with(prefix) || !script.ends_with(suffix)) {
     scripts_[std::string(webview_label)].push_back(std::move(script));
     return;
   }
-  const std::string_view json = std::string_view(script).substr(prefix.size(), script.size() - prefix.size() - 2);
-  const Json delivery = Json::parse(json);
-  page_events_.push_back({std::string(webview_label), delivery.at("event").get<std::string>(),
-                          delivery.at("id").get<ListenerId>(), delivery.at("handler").get<std::uint64_t>(),
-                          delivery.at("payload")});
+  const std::string_view list = std::string_view(script).substr(prefix.size() - 1, script.size() - prefix.size() - suffix.size() + 2);
+  for (const Json& delivery : Json::parse(list)) {
+    page_events_.push_back({std::string(webview_label), delivery.at("event").get<std::string>(),
+                            delivery.at("id").get<ListenerId>(), delivery.at("handler").get<std::uint64_t>(),
+                            delivery.at("payload"), page_event_scripts_});
+  }
+  ++page_event_scripts_;
 }
 
 std::optional<std::string> HeadlessBackend::webview_url(std::string_view webview_label) const {
@@ -188,15 +198,23 @@ detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin
       [&](auto reply) { host_->on_page_bytes_message(origin, body, std::move(bytes), std::move(reply)); });
 }
 
-detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url, bool local,
+detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url,
                                              std::string_view command, const Json& args,
                                              std::optional<std::vector<std::uint8_t>> bytes) {
   std::string window_label = static_cast<detail::AppCore&>(*host_).window_of(webview_label);
   if (window_label.empty()) window_label = webview_label;
-  const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url), local};
+  show_address(webview_label, page_url);
+  const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url)};
   const Json message = {{"key", host_->invoke_key()}, {"cmd", command}, {"args", args}};
   if (bytes) return post_message(origin, message.dump(), std::move(*bytes));
   return post_message(origin, message.dump());
+}
+
+void HeadlessBackend::show_address(std::string_view webview_label, std::string_view url) {
+  const auto found = urls_.find(webview_label);
+  if (found == urls_.end() || found->second == url) return;
+  found->second = url;
+  host_->on_page_address(webview_label, url);
 }
 
 namespace {
@@ -212,29 +230,34 @@ Result<Json> reply_value(const std::string& reply_text) {
 
 }  // namespace
 
-Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url, bool local,
+Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url,
                                      std::string_view command, const Json& args) {
-  detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  detail::PageReply reply = send_call(webview_label, page_url, command, args);
   if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
   return reply_value(std::get<std::string>(reply));
 }
 
-Result<Json> HeadlessBackend::invoke_with_bytes(std::string_view webview_label, std::string_view page_url, bool local,
+Result<Json> HeadlessBackend::invoke_with_bytes(std::string_view webview_label, std::string_view page_url,
                                                 std::string_view command, const Json& args,
                                                 std::vector<std::uint8_t> bytes) {
-  detail::PageReply reply = send_call(webview_label, page_url, local, command, args, std::move(bytes));
+  detail::PageReply reply = send_call(webview_label, page_url, command, args, std::move(bytes));
   if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
   return reply_value(std::get<std::string>(reply));
 }
 
 Result<std::vector<std::uint8_t>> HeadlessBackend::invoke_for_bytes(std::string_view webview_label,
-                                                                    std::string_view page_url, bool local,
+                                                                    std::string_view page_url,
                                                                     std::string_view command, const Json& args) {
-  detail::PageReply reply = send_call(webview_label, page_url, local, command, args);
+  detail::PageReply reply = send_call(webview_label, page_url, command, args);
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply)) return std::move(*bytes);
   Result<Json> value = reply_value(std::get<std::string>(reply));
   if (!value) return value.error();
   return make_error("the call resolved to JSON, not to bytes: " + value->dump());
+}
+
+void HeadlessBackend::navigate(std::string_view webview_label, std::string_view url) {
+  show_address(webview_label, url);
+  host_->on_page_unloaded(webview_label);
 }
 
 void HeadlessBackend::unload_page(std::string_view webview_label) { host_->on_page_unloaded(webview_label); }

@@ -159,16 +159,18 @@ const std::vector<CommandGrant>* find_command_grants(const CommandGrants& grants
                                                      std::string_view command_key);
 
 // Who makes a call: the window and web view it comes from, and its page. `local` is true for
-// the shell's own content; `url` is the page's address (read only for remote pages).
+// the shell's own content. `url` is the page's address, parsed once when the web view came to
+// show it, and nothing when the parser rejected it; it is read only for remote pages.
 struct CallOrigin {
   std::string_view window_label;
   std::string_view webview_label;
-  std::string_view url;
+  const UrlComponents* url;
   bool local;
 };
 
 // Allowed when the key has an allowed grant that matches the origin and no denied grant
-// matches it. A key not in the table is refused.
+// matches it. A key not in the table is refused. One lookup in each map, then compiled
+// patterns against views: nothing is parsed, compiled or allocated.
 bool is_command_allowed(const AccessTable& table, std::string_view command_key, const CallOrigin& origin);
 
 }  // namespace weft

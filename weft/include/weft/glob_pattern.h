@@ -37,6 +37,8 @@ class GlobPattern {
 
   std::string text_;
   std::vector<Token> tokens_;
+  // Without a wildcard or a set a pattern matches its own text alone (the common case: a label).
+  bool literal_only_ = false;
 };
 
 // Fails on an unclosed `[` or a reversed range (`[z-a]`). A `]` right after `[` or `[!` is a

@@ -26,11 +26,42 @@
 
 namespace weft {
 
+// The components of a URL that a pattern reads, each serialised once as the URL object shows
+// it (an absent port, query or fragment as the empty text). Kept for an address that is matched
+// again and again, such as a page's: matching reads views of it and copies nothing.
+class UrlComponents {
+ public:
+  explicit UrlComponents(const Url& url);
+
+  std::string_view scheme() const { return scheme_; }
+  std::string_view username() const { return username_; }
+  std::string_view password() const { return password_; }
+  std::string_view hostname() const { return hostname_; }
+  std::string_view port() const { return port_; }
+  std::string_view pathname() const { return pathname_; }
+  std::string_view query() const { return query_; }
+  std::string_view fragment() const { return fragment_; }
+  bool is_special() const { return special_; }
+
+ private:
+  std::string scheme_;
+  std::string username_;
+  std::string password_;
+  std::string hostname_;
+  std::string port_;
+  std::string pathname_;
+  std::string query_;
+  std::string fragment_;
+  bool special_;
+};
+
 class UrlPattern {
  public:
   // The text the pattern was compiled from.
   const std::string& text() const { return text_; }
 
+  // Allocates nothing.
+  bool matches(const UrlComponents& url) const;
   bool matches(const Url& url) const;
   // Parses `url_text` first; text that is no URL matches nothing.
   bool matches(std::string_view url_text) const;
@@ -43,12 +74,16 @@ class UrlPattern {
       std::string literal;  // empty for a wildcard
     };
     Component() = default;  // matches only the empty text
-    explicit Component(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
-    bool matches(std::string_view subject) const;
-    bool is_wildcard_only() const { return pieces_.size() == 1 && pieces_[0].wildcard; }
+    explicit Component(std::vector<Piece> pieces)
+        : pieces_(std::move(pieces)), anything_(pieces_.size() == 1 && pieces_[0].wildcard) {}
+    bool matches(std::string_view subject) const { return anything_ || matches_pieces(subject); }
 
    private:
+    bool matches_pieces(std::string_view subject) const;
+
     std::vector<Piece> pieces_;
+    // Most parts of a pattern are left out and match anything: they are decided without a look.
+    bool anything_ = false;
   };
 
   // The hostname: any host, or one host with or without a leading wildcard label. The host is
@@ -58,7 +93,7 @@ class UrlPattern {
     enum class Form { any, exact, any_subdomain } form = Form::exact;
     std::optional<std::string> special;  // for any_subdomain the part after "*."
     std::optional<std::string> other;
-    bool matches(const Url& url) const;
+    bool matches(const UrlComponents& url) const;
   };
 
  private:

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <deque>
 #include <future>
@@ -39,6 +41,13 @@ Result<fs::path> absolute_watch_path(const fs::path& path) {
     if (part != "." && !part.empty()) clean /= part;
   }
   return clean;
+}
+
+// Until the next unclosed write is due, rounded up; without one, no limit.
+int poll_timeout_ms(const std::optional<InotifyTree::Clock::time_point>& due) {
+  if (!due) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - InotifyTree::Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void drain(int fd) {
@@ -89,7 +98,8 @@ void WatcherThread::run(std::shared_ptr<WatcherThread> self) {
   pollfd sources[2] = {{self->wake_fd, POLLIN, 0}, {self->inotify_fd, POLLIN, 0}};
   bool stop = false;
   while (!stop) {
-    if (::poll(sources, 2, -1) < 0) {
+    const std::optional<InotifyTree::Clock::time_point> write_due = tree.unclosed_write_due();
+    if (::poll(sources, 2, poll_timeout_ms(write_due)) < 0) {
       if (errno == EINTR) continue;
       self->handler(WatcherError{"Watcher stopped: " + describe_os_error(errno).message, {}});
       break;
@@ -97,6 +107,8 @@ void WatcherThread::run(std::shared_ptr<WatcherThread> self) {
     // Requests first: a stop should end the thread before it delivers more.
     if (sources[0].revents) stop = self->serve_requests(tree);
     if (!stop && sources[1].revents) stop = self->read_events(tree);
+    const InotifyTree::Clock::time_point now = InotifyTree::Clock::now();
+    if (!stop && write_due && *write_due <= now) tree.announce_unclosed_writes(now);
   }
   // Requests that arrive from now on are refused; those still queued are dropped unanswered, which
   // their callers see as a broken reply.
@@ -137,6 +149,7 @@ bool WatcherThread::read_events(InotifyTree& tree) {
       tree.handle(*event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
+    tree.end_of_read();
   }
 }
 

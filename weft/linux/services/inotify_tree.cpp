@@ -71,6 +71,7 @@ Status InotifyTree::add_root(const fs::path& path, bool is_file) {
   }
   report_over_limit(walk);
   roots_.push_back({path, is_file});
+  end_of_read();
   return {};
 }
 
@@ -113,7 +114,10 @@ std::optional<WatcherError> InotifyTree::add_tree(const fs::path& top, TreeWalk&
 
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-      if (walk.announce_entries && is_new) announce(ChangeKind::creation, it->path());
+      if (walk.announce_entries && is_new) {
+        walked_.insert(it->path().native());
+        announce(ChangeKind::creation, it->path());
+      }
       std::error_code type_error;
       if (it->is_directory(type_error) && !it->is_symlink(type_error)) pending.push_back(it->path());
     }
@@ -124,15 +128,16 @@ std::optional<WatcherError> InotifyTree::add_tree(const fs::path& top, TreeWalk&
 void InotifyTree::watch_joined_tree(const fs::path& top, bool announce_entries) {
   TreeWalk walk;
   walk.announce_entries = announce_entries;
-  if (std::optional<WatcherError> failure = add_tree(top, walk)) deliver_(std::move(*failure));
+  if (std::optional<WatcherError> failure = add_tree(top, walk)) report(std::move(*failure));
   report_over_limit(walk);
 }
 
 void InotifyTree::report_over_limit(const TreeWalk& walk) {
-  if (!walk.over_limit.empty()) deliver_(WatcherError{watch_limit_message(), walk.over_limit});
+  if (!walk.over_limit.empty()) report(WatcherError{watch_limit_message(), walk.over_limit});
 }
 
 void InotifyTree::forget_within(const fs::path& folder) {
+  std::erase_if(unclosed_writes_, [&](const auto& write) { return is_within(fs::path(write.first), folder); });
   for (auto it = folders_.begin(); it != folders_.end();) {
     if (is_within(it->second.path, folder)) {
       inotify_rm_watch(inotify_fd_, it->first);
@@ -152,6 +157,8 @@ void InotifyTree::move_watches(const fs::path& from, const fs::path& to) {
 }
 
 void InotifyTree::resynchronise() {
+  // Their close may have been lost.
+  announce_writes_quiet_since(Clock::time_point::max());
   TreeWalk walk;
   walk.announce_entries = true;
   // Trees first: a file's folder that a tree also holds must be walked as part of that tree.
@@ -160,7 +167,7 @@ void InotifyTree::resynchronise() {
       if (root.is_file != files) continue;
       std::optional<WatcherError> failure =
           root.is_file ? add_file(root.path, walk.visited) : add_tree(root.path, walk);
-      if (failure) deliver_(std::move(*failure));
+      if (failure) report(std::move(*failure));
     }
   }
   report_over_limit(walk);
@@ -191,8 +198,38 @@ void InotifyTree::handle(const inotify_event& event) {
   }
 }
 
+std::optional<InotifyTree::Clock::time_point> InotifyTree::unclosed_write_due() const {
+  std::optional<Clock::time_point> due;
+  for (const auto& [path, written] : unclosed_writes_) {
+    if (!due || written + unclosed_write_quiet < *due) due = written + unclosed_write_quiet;
+  }
+  return due;
+}
+
+void InotifyTree::announce_unclosed_writes(Clock::time_point now) {
+  announce_writes_quiet_since(now);
+  end_of_read();
+}
+
+void InotifyTree::announce_writes_quiet_since(Clock::time_point now) {
+  for (auto it = unclosed_writes_.begin(); it != unclosed_writes_.end();) {
+    if (it->second + unclosed_write_quiet <= now) {
+      announce(ChangeKind::modification, fs::path(it->first));
+      it = unclosed_writes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void InotifyTree::end_of_read() {
+  for (const FolderNotification& notification : batch_.take()) deliver_(notification);
+}
+
 void InotifyTree::end_of_events() {
   if (pending_move_) moved_out(std::exchange(pending_move_, std::nullopt)->from);
+  walked_.clear();
+  end_of_read();
 }
 
 std::optional<InotifyTree::Entry> InotifyTree::entry_of(const inotify_event& event) const {
@@ -205,7 +242,18 @@ std::optional<InotifyTree::Entry> InotifyTree::entry_of(const inotify_event& eve
   return Entry{folder.path / name, (event.mask & IN_ISDIR) && folder.whole};
 }
 
+bool InotifyTree::walked_already(const inotify_event& event, const Entry& entry) {
+  if (!(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) return false;
+  const bool walked = walked_.erase(entry.path.native()) > 0;
+  return walked && (event.mask & (IN_CREATE | IN_MOVED_TO));
+}
+
 void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& entry) {
+  // Announced, and for a folder watched with what it holds, by the walk that saw it first.
+  if (walked_already(event, entry)) return;
+  // A name that goes or comes ends what was written under it: a file moved away or removed while
+  // open is no longer at that path.
+  if (event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) unclosed_writes_.erase(entry.path.native());
   // A folder that arrives is announced once it and everything below it is watched, so whoever
   // hears of it can rely on changes inside it being reported.
   if (event.mask & IN_CREATE) {
@@ -217,14 +265,26 @@ void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& en
     pending_move_ = MoveStart{event.cookie, entry};
   } else if (event.mask & IN_MOVED_TO) {
     moved_in(entry);
-  } else if (event.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
+  } else if (event.mask & IN_CLOSE_WRITE) {
+    unclosed_writes_.erase(entry.path.native());
     announce(ChangeKind::modification, entry.path);
+  } else if (event.mask & (IN_MODIFY | IN_ATTRIB)) {
+    // Attributes that change while a write is under way (times or modes its writer sets, bits
+    // the write clears) are part of that write, announced when it ends.
+    const auto write = unclosed_writes_.find(entry.path.native());
+    if (event.mask & IN_MODIFY) {
+      unclosed_writes_.insert_or_assign(entry.path.native(), Clock::now());
+    } else if (write != unclosed_writes_.end()) {
+      write->second = Clock::now();
+    } else {
+      announce(ChangeKind::modification, entry.path);
+    }
   }
 }
 
 void InotifyTree::handle_watch_event(const inotify_event& event) {
   if (event.mask & IN_Q_OVERFLOW) {
-    deliver_(WatcherError{detail::changes_lost_message, {}});
+    report(WatcherError{detail::changes_lost_message, {}});
     resynchronise();
     return;
   }
@@ -272,8 +332,8 @@ void InotifyTree::handle_self_event(const inotify_event& event, const WatchedFol
   bool of_a_root = false;
   for (const Root& root : roots_) {
     if ((root.is_file ? root.path.parent_path() : root.path) == gone) {
-      deliver_(WatcherError{moved ? detail::watched_folder_moved_message : detail::watched_folder_removed_message,
-                            {root.path}});
+      report(WatcherError{moved ? detail::watched_folder_moved_message : detail::watched_folder_removed_message,
+                          {root.path}});
       of_a_root = true;
     }
   }
@@ -283,8 +343,8 @@ void InotifyTree::handle_self_event(const inotify_event& event, const WatchedFol
   if (moved && of_a_root) forget_within(gone);
 }
 
-void InotifyTree::announce(ChangeKind kind, fs::path path) {
-  deliver_(FolderChange{kind, {std::move(path)}});
-}
+void InotifyTree::announce(ChangeKind kind, fs::path path) { batch_.add(kind, std::move(path)); }
+
+void InotifyTree::report(WatcherError error) { batch_.add(std::move(error)); }
 
 }  // namespace weft::linux_services

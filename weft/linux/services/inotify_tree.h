@@ -4,6 +4,7 @@
 
 #include <sys/inotify.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,8 +12,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "folder_change_batch.h"
 #include "weft/folder_watcher.h"
 
 namespace weft::linux_services {
@@ -22,8 +26,13 @@ using AddWatch = std::function<int(int inotify_fd, const char* path, std::uint32
 
 class InotifyTree {
  public:
-  // `deliver` is called for every notification, on the calling thread. `add_watch` lets a test
-  // stand in for a system whose watch limit is lower.
+  using Clock = std::chrono::steady_clock;
+  // A write that is not closed (a truncation, a file kept open) is announced once nothing more
+  // has been written to it for this long.
+  static constexpr Clock::duration unclosed_write_quiet = std::chrono::milliseconds(50);
+
+  // `deliver` is called for every notification, on the calling thread, once the events that made
+  // it have been handled. `add_watch` lets a test stand in for a system whose watch limit is lower.
   InotifyTree(int inotify_fd, FolderChangeHandler deliver, AddWatch add_watch = ::inotify_add_watch);
 
   // Watches `path` (absolute, without "." parts or trailing "/"): a folder with every folder
@@ -37,9 +46,17 @@ class InotifyTree {
   // or end_of_events() comes first, the other half is outside and the move is a removal. A
   // moved-to without its moved-from is a creation.
   void handle(const inotify_event& event);
+  // The events of one read have been handled: what they made is delivered, with one write's
+  // repeated reports as one change and changes of a kind together.
+  void end_of_read();
   // Every event queued so far has been handled. A read that fills its buffer may split a move's
   // halves, so this is called once the queue is found empty, not at the end of each read.
   void end_of_events();
+  // When the earliest write that has not been closed is due to be announced, if there is one.
+  std::optional<Clock::time_point> unclosed_write_due() const;
+  // Announces, and delivers, the writes not closed that have been quiet since `now` minus the
+  // quiet time.
+  void announce_unclosed_writes(Clock::time_point now);
 
  private:
   struct WatchedFolder {
@@ -96,6 +113,10 @@ class InotifyTree {
   void moved_out(const Entry& from);
   void moved_in(const Entry& to);
   void announce(ChangeKind kind, std::filesystem::path path);
+  void report(WatcherError error);
+  void announce_writes_quiet_since(Clock::time_point now);
+  // The event about an entry that a walk announced already, when it is that entry's arrival.
+  bool walked_already(const inotify_event& event, const Entry& entry);
 
   int inotify_fd_;
   FolderChangeHandler deliver_;
@@ -103,6 +124,14 @@ class InotifyTree {
   std::map<int, WatchedFolder> folders_;
   std::vector<Root> roots_;
   std::optional<MoveStart> pending_move_;
+  detail::FolderChangeBatch batch_;
+  // Entries that a walk of a newly watched folder announced since the queue was last found empty.
+  // The system may still report their arrival, queued before the walk saw them; once the queue
+  // has been empty, any such report has been read.
+  std::unordered_set<std::string> walked_;
+  // Files written and not closed since, by path: when they were last written. A write is
+  // announced once, when its file is closed, however many reads its reports spread over.
+  std::unordered_map<std::string, Clock::time_point> unclosed_writes_;
 };
 
 }  // namespace weft::linux_services

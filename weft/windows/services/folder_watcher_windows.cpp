@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "folder_change_batch.h"
 #include "watcher_error_text.h"
 #include "windows_services.h"
 
@@ -118,7 +119,9 @@ struct WatcherThread {
   void catch_up(DirectoryWatch& watch);
   void forget_folders_within(DirectoryWatch& watch, const std::wstring& relative);
   void deliver(const FolderNotification& notification);
-  void announce(ChangeKind kind, fs::path path) { deliver(FolderChange{kind, {std::move(path)}}); }
+  // Changes of one fetch wait in `batch` until the fetch has been read through.
+  void announce(ChangeKind kind, fs::path path) { batch.add(kind, std::move(path)); }
+  void deliver_batch();
 
   HANDLE wake_event = nullptr;
   const FolderChangeHandler handler;
@@ -134,11 +137,17 @@ struct WatcherThread {
 
   // The thread's own.
   std::list<DirectoryWatch> watches;
+  // One path a notification, as the system reports them; one write's repeated reports are one.
+  detail::FolderChangeBatch batch{true};
 };
 
 void WatcherThread::deliver(const FolderNotification& notification) {
   std::lock_guard lock(delivering);
   if (!stop_requested) handler(notification);
+}
+
+void WatcherThread::deliver_batch() {
+  for (const FolderNotification& notification : batch.take()) deliver(notification);
 }
 
 void WatcherThread::run(std::shared_ptr<WatcherThread> self) {
@@ -246,10 +255,12 @@ bool WatcherThread::handle_fetch(DirectoryWatch& watch) {
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;
     }
+    deliver_batch();
   } else if (fetched || failure == ERROR_NOTIFY_ENUM_DIR) {
     // An empty answer: more changed than the buffer holds, and the system kept none of it.
     deliver(WatcherError{detail::changes_lost_message, {}});
     catch_up(watch);
+    deliver_batch();
   } else {
     deliver(WatcherError{"I/O error: " + describe_os_error(failure).message, {watch.path()}});
     return false;

@@ -38,6 +38,9 @@ struct PageEvent {
   ListenerId listener_id;
   std::uint64_t handler;
   Json payload;
+  // Which of the event scripts evaluated in the run brought it, counting from 0: the events of
+  // one batch share it.
+  std::size_t script;
 };
 
 struct MenuSet {
@@ -100,6 +103,8 @@ class HeadlessBackend final : public detail::Backend {
   const std::vector<std::string>& opened_addresses() const { return opened_; }
   const std::vector<WindowRequest>& window_requests() const { return window_requests_; }
   bool quit_called() const;
+  // How often the core asked to wake the loop for work posted from other threads; any thread.
+  std::size_t wake_requests() const;
 
   // The answers of the next dialogs, in order, given as each is shown; with none left a dialog
   // is closed at once, unless dialogs are held.
@@ -123,24 +128,29 @@ class HeadlessBackend final : public detail::Backend {
   bool run_until(const std::function<bool()>& done,
                  std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
-  // A page call as the web view's bridge would send it, answered as the page would see it: the
-  // value, or the error text. A call that resolves to bytes is an error here.
-  Result<Json> invoke(std::string_view webview_label, std::string_view page_url, bool local,
-                      std::string_view command, const Json& args = Json::object());
+  // A page call as the web view's bridge would send it from the page at `page_url`, answered as
+  // the page would see it: the value, or the error text. A call that resolves to bytes is an
+  // error here. When the web view shows another address, the page first moves to this one, as
+  // within its document: its listeners stay.
+  Result<Json> invoke(std::string_view webview_label, std::string_view page_url, std::string_view command,
+                      const Json& args = Json::object());
   // The same for a call that resolves to bytes (Invocation::resolve_bytes); a JSON value is an
   // error here.
   Result<std::vector<std::uint8_t>> invoke_for_bytes(std::string_view webview_label, std::string_view page_url,
-                                                     bool local, std::string_view command,
-                                                     const Json& args = Json::object());
+                                                     std::string_view command, const Json& args = Json::object());
   // The same for a call whose bytes travel beside its arguments, as a page sends large bytes;
   // null arguments make the bytes the call's whole body.
-  Result<Json> invoke_with_bytes(std::string_view webview_label, std::string_view page_url, bool local,
-                                 std::string_view command, const Json& args, std::vector<std::uint8_t> bytes);
-  // A raw message from a page of this origin; the reply as the bridge hands it to the page.
+  Result<Json> invoke_with_bytes(std::string_view webview_label, std::string_view page_url, std::string_view command,
+                                 const Json& args, std::vector<std::uint8_t> bytes);
+  // A raw message from the document at the origin's address, whatever the web view shows; the
+  // reply as the bridge hands it to the page.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body);
   // A raw message with a bytes part beside its text.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body,
                                  std::vector<std::uint8_t> bytes);
+  // The web view loads another page: its address moves to `url`, and the page before goes with
+  // its listeners as the load commits.
+  void navigate(std::string_view webview_label, std::string_view url);
   // The page in the web view navigated away or closed.
   void unload_page(std::string_view webview_label);
   // The user closed the window.
@@ -152,10 +162,11 @@ class HeadlessBackend final : public detail::Backend {
   detail::BackendHost& host() { return *host_; }
 
  private:
-  detail::PageReply send_call(std::string_view webview_label, std::string_view page_url, bool local,
-                              std::string_view command, const Json& args,
-                              std::optional<std::vector<std::uint8_t>> bytes = std::nullopt);
+  detail::PageReply send_call(std::string_view webview_label, std::string_view page_url, std::string_view command,
+                              const Json& args, std::optional<std::vector<std::uint8_t>> bytes = std::nullopt);
   detail::PageReply wait_for_reply(const std::function<void(std::function<void(detail::PageReply)>)>& send);
+  // The web view's address moves; a label without a web view has none.
+  void show_address(std::string_view webview_label, std::string_view url);
   void record(std::string_view webview_label, std::string script);
   bool take_wake();
 
@@ -164,12 +175,14 @@ class HeadlessBackend final : public detail::Backend {
   mutable std::mutex wake_mutex_;
   std::condition_variable woken_;
   bool wake_pending_ = false;
+  std::size_t wake_requests_ = 0;
   bool quit_ = false;
 
   std::vector<CreatedWindow> windows_;
   std::map<std::string, std::string, std::less<>> urls_;
   std::map<std::string, std::vector<std::string>, std::less<>> scripts_;
   std::vector<PageEvent> page_events_;
+  std::size_t page_event_scripts_ = 0;
   std::vector<MenuSet> menus_;
   std::vector<MessageDialog> dialogs_;
   std::deque<DialogAnswer> dialog_answers_;
