@@ -62,12 +62,12 @@ class WatchingApp {
         backend_(weft::testing::headless(app_)) {
     backend_.start();
     const Json listen = {{"event", new_file_event}, {"target", {{"kind", "Any"}}}, {"handler", 1}};
-    if (!backend_.invoke("main", page_url, true, "plugin:event|listen", listen)) std::abort();
-    if (!backend_.invoke("main", page_url, true, "cmd_start_backup_watch", {{"folder", folder.string()}})) {
+    if (!backend_.invoke("main", page_url, "plugin:event|listen", listen)) std::abort();
+    if (!backend_.invoke("main", page_url, "cmd_start_backup_watch", {{"folder", folder.string()}})) {
       std::abort();
     }
   }
-  ~WatchingApp() { (void)backend_.invoke("main", page_url, true, "cmd_stop_backup_watch"); }
+  ~WatchingApp() { (void)backend_.invoke("main", page_url, "cmd_stop_backup_watch"); }
 
   weft::testing::HeadlessBackend& backend() { return backend_; }
 
