@@ -225,7 +225,7 @@ TEST_F(WindowsFileSystemTest, HostilePathsAreRefusedAndTouchNothing) {
   for (const wchar_t* rest : {L"..\\secret.txt", L"inside.txt:hidden", L"NUL", L"lpt1.log", L"inside.txt.",
                               L"sub\\..\\..\\secret.txt", L"C:\\Windows"}) {
     SCOPED_TRACE(utf8(rest));
-    const FsScopeMatch at{downloads, rest};
+    const FsScopeMatch at{downloads, rest, {}};
     EXPECT_THAT(everything_succeeding(at, plain), ::testing::IsEmpty());
     EXPECT_THAT(files().stat(at, true).error().message, ::testing::StartsWith("forbidden path: "));
   }
@@ -355,7 +355,7 @@ TEST_F(WindowsFileSystemTest, ErrorsAreTheSystemsWithTheirNumber) {
   expect_os_error(files().write_file(in_downloads(L"missing.txt"), bytes_of("x"), writing(false, false)), ERROR_FILE_NOT_FOUND);
   expect_os_error(files().write_file(in_downloads(L"inside.txt"), bytes_of("x"), writing(false, true, true)), ERROR_FILE_EXISTS);
   // The scope denies this folder; the file system alone is asked here.
-  const FsScopeMatch folder{downloads, L"Private Stuff"};
+  const FsScopeMatch folder{downloads, L"Private Stuff", {}};
   expect_os_error(files().create_directory(folder, false, std::nullopt), ERROR_ALREADY_EXISTS);
   expect_os_error(files().remove(folder, false), ERROR_DIR_NOT_EMPTY);
   EXPECT_EQ(read_file(downloads / L"inside.txt"), "inside");

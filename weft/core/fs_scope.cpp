@@ -84,8 +84,8 @@ bool has_wildcard(std::string_view text) { return text.find_first_of("*?[]{}") !
 
 constexpr bool paths_are_utf16 = !std::is_same_v<fs::path::value_type, char>;
 
-// Where paths are UTF-16 (a wchar_t is a UTF-16 unit there).
-std::u16string_view units_of(const fs::path& path) {
+// Where paths are UTF-16 (a wchar_t is a UTF-16 unit there); only those platforms call it.
+[[maybe_unused]] std::u16string_view units_of(const fs::path& path) {
   return {reinterpret_cast<const char16_t*>(path.c_str()), path.native().size()};
 }
 
