@@ -38,25 +38,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
       serve_own_content(*assets, policy_for(request, host), webkit_uri_scheme_request_get_path(request));
   if (!response) return finish_not_found(request, uri);
 
-  auto* body = new std::vector<std::uint8_t>(std::move(response->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); },
-                                             body);
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), length));
-  webkit_uri_scheme_response_set_status(reply.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(reply.get(), response->content_type.c_str());
-  // These headers replace all others, so the media type goes in here as well.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_set_content_type(headers, response->content_type.c_str(), nullptr);
-  if (response->content_security_policy) {
-    soup_message_headers_append(headers, "Content-Security-Policy", response->content_security_policy->c_str());
-  }
-  // The response takes the headers over.
-  webkit_uri_scheme_response_set_http_headers(reply.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, reply.get());
+  std::vector<std::pair<const char*, std::string>> extra;
+  if (response->content_security_policy) extra.emplace_back("Content-Security-Policy", *response->content_security_policy);
+  finish_with_body(request, bytes_holding(std::move(response->body)), response->content_type.c_str(), extra);
 }
 
 }  // namespace
@@ -69,6 +53,22 @@ void register_own_content_scheme(WebKitWebContext* context, detail::BackendHost&
   // A page of another origin reads a response of this scheme only where the response allows it,
   // as the page bridge's replies to bytes messages do; the shell's content allows no other origin.
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+void finish_with_body(WebKitURISchemeRequest* request, GBytes* body, const char* content_type,
+                      const std::vector<std::pair<const char*, std::string>>& extra) {
+  const auto length = static_cast<gint64>(g_bytes_get_size(body));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+  g_bytes_unref(body);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_set_content_type(headers, content_type, nullptr);
+  for (const auto& [name, value] : extra) soup_message_headers_append(headers, name, value.c_str());
+  // The response takes the headers over.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void set_own_content_policy(WebKitWebView* view, const std::string& policy) {

@@ -14,6 +14,7 @@
 
 #include "gobject_ptr.h"
 #include "main_thread_gtk.h"
+#include "own_content_scheme_gtk.h"
 #include "weft/base64.h"
 #include "weft/json.h"
 #include "weft_linux_js.h"
@@ -242,27 +243,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 // may read it.
 void finish_with(WebKitURISchemeRequest* request, detail::PageReply answer, const std::string& allowed_origin) {
   const bool bytes = std::holds_alternative<std::vector<std::uint8_t>>(answer);
-  GBytes* body = std::visit(
-      [](auto& content) {
-        using Content = std::decay_t<decltype(content)>;
-        auto* owned = new Content(std::move(content));
-        return g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                          [](gpointer data) { delete static_cast<Content*>(data); }, owned);
-      },
-      answer);
-  const auto length = static_cast<gint64>(g_bytes_get_size(body));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-  g_bytes_unref(body);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  const char* type = bytes ? "application/octet-stream" : "application/json";
-  webkit_uri_scheme_response_set_content_type(response.get(), type);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_set_content_type(headers, type, nullptr);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  if (!allowed_origin.empty()) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowed_origin.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  GBytes* body = std::visit([](auto& content) { return bytes_holding(std::move(content)); }, answer);
+  std::vector<std::pair<const char*, std::string>> extra = {{"Cache-Control", "no-store"}};
+  if (!allowed_origin.empty()) extra.emplace_back("Access-Control-Allow-Origin", allowed_origin);
+  finish_with_body(request, body, bytes ? "application/octet-stream" : "application/json", extra);
 }
 
 // A bytes request awaiting its answer; like PendingReply, it answers WebKit's request once, on the
