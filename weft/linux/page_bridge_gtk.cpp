@@ -2,7 +2,7 @@
 
 #include <libsoup/soup.h>
 
-#include <sys/random.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,17 +55,11 @@ class HandedBytes {
  public:
   // The address the view's page fetches the bytes from, once.
   static std::string hand_out(WebKitWebView* view, std::vector<std::uint8_t> bytes) {
+    // The system's cryptographic source, as for the invoke key; 64 hex digits.
     std::uint8_t random[32];
-    for (std::size_t filled = 0; filled < sizeof random;) {
-      const ssize_t got = ::getrandom(random + filled, sizeof random - filled, 0);
-      if (got > 0) filled += static_cast<std::size_t>(got);
-    }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string token;
-    for (std::uint8_t byte : random) {
-      token += digits[byte >> 4];
-      token += digits[byte & 15];
-    }
+    randombytes_buf(random, sizeof random);
+    char hex[2 * sizeof random + 1];
+    const std::string token(sodium_bin2hex(hex, sizeof hex, random, sizeof random));
     auto entry = std::make_unique<Entry>();
     entry->bytes = std::move(bytes);
     g_weak_ref_init(&entry->view, view);
