@@ -68,7 +68,7 @@ constexpr std::string_view webview_commands[] = {
 constexpr std::string_view webview_default[] = {"allow-get-all-webviews", "allow-webview-position",
                                                 "allow-webview-size", "allow-internal-toggle-devtools"};
 
-const RuleCatalogue catalogues[] = {
+const RuleCatalogue core_rule_catalogues[] = {
     {"core", {}, core_default},
     {"core:app", app_commands, app_default},
     {"core:event", event_commands, event_default},
@@ -82,6 +82,6 @@ const RuleCatalogue catalogues[] = {
 
 }  // namespace
 
-std::span<const RuleCatalogue> core_catalogues() { return catalogues; }
+std::span<const RuleCatalogue> core_catalogues() { return core_rule_catalogues; }
 
 }  // namespace tessivar::access

@@ -48,7 +48,7 @@ constexpr std::string_view updater_commands[] = {"check", "download", "download_
 constexpr std::string_view updater_default[] = {"allow-check", "allow-download", "allow-install",
                                                 "allow-download-and-install"};
 
-constexpr RuleCatalogue catalogues[] = {
+constexpr RuleCatalogue plugin_rule_catalogues[] = {
     {"deep-link", deep_link_commands, deep_link_default},
     {"dialog", dialog_commands, dialog_default},
     {"notification", notification_commands, notification_default},
@@ -85,9 +85,9 @@ std::vector<weft::Permission> exceptions(std::string_view key) {
 }  // namespace
 
 weft::PermissionManifest build_plugin_manifest(std::string_view key) {
-  const auto* catalogue = std::find_if(std::begin(catalogues), std::end(catalogues),
+  const auto* catalogue = std::find_if(std::begin(plugin_rule_catalogues), std::end(plugin_rule_catalogues),
                                        [&](const RuleCatalogue& c) { return c.key == key; });
-  if (catalogue == std::end(catalogues)) weft::fatal("no plug-in manifest " + std::string(key));
+  if (catalogue == std::end(plugin_rule_catalogues)) weft::fatal("no plug-in manifest " + std::string(key));
   return build_rule_manifest(*catalogue, exceptions(key));
 }
 

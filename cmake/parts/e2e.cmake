@@ -29,6 +29,8 @@ if(TESSIVAR_TRUST_TEST_CERTIFICATE)
     PROPERTIES COMPILE_DEFINITIONS
     "WEFT_TRUSTED_TEST_CERTIFICATE=\"${WEFT_E2E_CERTIFICATE}\";WEFT_TRUSTED_TEST_HOST=\"${TESSIVAR_WEB_HOST}\"")
 endif()
+# Compiled on its own in unity builds too, test build or not, so both group the other files alike.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/weft/linux/web_context_gtk.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 find_package(Python3 COMPONENTS Interpreter)
 if(NOT Python3_Interpreter_FOUND)

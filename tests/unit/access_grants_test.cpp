@@ -12,7 +12,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const weft::AccessTable& table() {
+const weft::AccessTable& app_table() {
   static const weft::AccessTable built = tessivar::build_access_table();
   return built;
 }
@@ -27,7 +27,7 @@ std::string context_text(const weft::CommandGrant& grant) {
 }
 
 TEST(AccessGrants, KeysAndEntryCounts) {
-  const weft::CommandGrants& grants = table().allowed_commands;
+  const weft::CommandGrants& grants = app_table().allowed_commands;
   ASSERT_EQ(grants.size(), 157u);
   EXPECT_EQ(grants.begin()->first, "cmd_read_dropped_file");
   EXPECT_EQ(grants.rbegin()->first, "plugin:window|title");
@@ -54,8 +54,8 @@ TEST(AccessGrants, KeysAndEntryCounts) {
   EXPECT_EQ(six, 60u);
   EXPECT_EQ(grants.at("plugin:window|title").size(), 6u);
   EXPECT_EQ(grants.at("plugin:fs|read_file").size(), 3u);
-  EXPECT_TRUE(table().denied_commands.empty());
-  EXPECT_TRUE(table().command_scopes.empty());
+  EXPECT_TRUE(app_table().denied_commands.empty());
+  EXPECT_TRUE(app_table().command_scopes.empty());
 }
 
 // Keys and keys with six entries per facility ("" for the application's bare keys).
@@ -65,7 +65,7 @@ TEST(AccessGrants, PerFacility) {
     std::size_t six = 0;
   };
   std::map<std::string, Counts> by_facility;
-  for (const auto& [key, list] : table().allowed_commands) {
+  for (const auto& [key, list] : app_table().allowed_commands) {
     std::string facility;
     if (key.rfind("plugin:", 0) == 0) facility = key.substr(7, key.find('|') - 7);
     Counts& counts = by_facility[facility];
@@ -87,12 +87,12 @@ TEST(AccessGrants, PerFacility) {
   for (const char* key : {"plugin:fs|exists", "plugin:fs|open", "plugin:fs|write", "plugin:fs|write_file",
                           "plugin:notification|notify", "plugin:opener|open_url", "plugin:os|platform",
                           "plugin:app|weft_version"})
-    EXPECT_EQ(table().allowed_commands.at(key).size(), 6u) << key;
+    EXPECT_EQ(app_table().allowed_commands.at(key).size(), 6u) << key;
 }
 
 TEST(AccessGrants, CopiesShareTheCompiledUrlPatterns) {
   std::set<const weft::UrlPattern*> patterns;
-  for (const auto& [key, list] : table().allowed_commands)
+  for (const auto& [key, list] : app_table().allowed_commands)
     for (const weft::CommandGrant& grant : list)
       if (const auto* remote = std::get_if<weft::RemoteContext>(&grant.context)) patterns.insert(remote->url.get());
   EXPECT_EQ(patterns.size(), 2u);
@@ -100,7 +100,7 @@ TEST(AccessGrants, CopiesShareTheCompiledUrlPatterns) {
 
 // The allow permissions a default set reaches, with "core:x:default" members followed.
 void collect_default_commands(const std::string& key, std::set<std::string>& commands) {
-  const weft::PermissionManifest& manifest = table().manifests.at(key);
+  const weft::PermissionManifest& manifest = app_table().manifests.at(key);
   for (const std::string& member : manifest.default_set->permissions) {
     if (const std::size_t colon = member.rfind(':'); colon != std::string::npos) {
       collect_default_commands(member.substr(0, colon), commands);
@@ -121,7 +121,7 @@ void add_keys(const std::string& manifest_key, const std::set<std::string>& comm
 // the opener's open_path, and the application's page commands.
 TEST(AccessGrants, AgreeWithTheManifests) {
   std::set<std::string> derived;
-  for (const std::string& member : table().manifests.at("core").default_set->permissions) {
+  for (const std::string& member : app_table().manifests.at("core").default_set->permissions) {
     std::set<std::string> commands;
     const std::string key = member.substr(0, member.rfind(':'));
     collect_default_commands(key, commands);
@@ -132,7 +132,7 @@ TEST(AccessGrants, AgreeWithTheManifests) {
     collect_default_commands(key, commands);
     add_keys(key, commands, derived);
   }
-  const weft::PermissionManifest& fs = table().manifests.at("fs");
+  const weft::PermissionManifest& fs = app_table().manifests.at("fs");
   std::set<std::string> fs_commands;
   for (const char* group : {"read-all", "write-all"}) {
     const Names& commands = fs.permissions.at(group).allowed_commands;
@@ -140,11 +140,11 @@ TEST(AccessGrants, AgreeWithTheManifests) {
   }
   add_keys("fs", fs_commands, derived);
   add_keys("opener", {"open_path"}, derived);
-  for (const auto& [identifier, permission] : table().manifests.at("__app-acl__").permissions)
+  for (const auto& [identifier, permission] : app_table().manifests.at("__app-acl__").permissions)
     derived.insert(permission.allowed_commands.begin(), permission.allowed_commands.end());
 
   std::set<std::string> granted;
-  for (const auto& [key, list] : table().allowed_commands) granted.insert(key);
+  for (const auto& [key, list] : app_table().allowed_commands) granted.insert(key);
   EXPECT_EQ(derived, granted);
   for (const char* absent : {"plugin:shell|execute", "plugin:shell|spawn", "plugin:deep-link|register",
                              "plugin:fs|size", "plugin:os|hostname", "plugin:window|set_title",

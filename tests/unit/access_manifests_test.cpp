@@ -13,12 +13,12 @@ using weft::Permission;
 using weft::PermissionManifest;
 using Names = std::vector<std::string>;
 
-const weft::AccessTable& table() {
+const weft::AccessTable& built_table() {
   static const weft::AccessTable built = tessivar::build_access_table();
   return built;
 }
 
-const PermissionManifest& manifest(const std::string& key) { return table().manifests.at(key); }
+const PermissionManifest& manifest(const std::string& key) { return built_table().manifests.at(key); }
 
 const Permission& permission(const std::string& key, const std::string& identifier) {
   return manifest(key).permissions.at(identifier);
@@ -43,7 +43,7 @@ Names paths_of(const std::vector<weft::ScopeValue>& entries, const std::string& 
 }
 
 TEST(AccessManifests, TwentyManifestsInKeyOrderAppFirst) {
-  EXPECT_EQ(keys_of(table().manifests),
+  EXPECT_EQ(keys_of(built_table().manifests),
             (Names{"__app-acl__", "core", "core:app", "core:event", "core:image", "core:menu",
                    "core:path", "core:resources", "core:tray", "core:webview", "core:window",
                    "deep-link", "dialog", "fs", "notification", "opener", "os", "process", "shell",
@@ -161,7 +161,7 @@ std::string command_of(std::string_view kebab) {
 // side, unless it is one of the listed exceptions; every command has both permissions.
 TEST(AccessManifests, NamingRuleHoldsBarTheExceptions) {
   std::size_t exceptions_seen = 0;
-  for (const auto& [key, m] : table().manifests) {
+  for (const auto& [key, m] : built_table().manifests) {
     SCOPED_TRACE(key);
     for (const auto& [identifier, p] : m.permissions) {
       SCOPED_TRACE(identifier);
@@ -229,7 +229,7 @@ TEST(AccessManifests, DefaultSetOrders) {
 // A default set names permissions or sets of its own manifest, or "key:default" of another
 // manifest; a facility default set names no deny permission (fs's deny-default is a set).
 TEST(AccessManifests, DefaultSetMembersResolve) {
-  for (const auto& [key, m] : table().manifests) {
+  for (const auto& [key, m] : built_table().manifests) {
     if (!m.default_set) continue;
     const Names& members = m.default_set->permissions;
     EXPECT_EQ(std::set<std::string>(members.begin(), members.end()).size(), members.size()) << key;
@@ -238,8 +238,8 @@ TEST(AccessManifests, DefaultSetMembersResolve) {
       const std::size_t colon = member.rfind(':');
       if (colon != std::string::npos) {
         EXPECT_EQ(member.substr(colon), ":default");
-        auto other = table().manifests.find(member.substr(0, colon));
-        ASSERT_NE(other, table().manifests.end());
+        auto other = built_table().manifests.find(member.substr(0, colon));
+        ASSERT_NE(other, built_table().manifests.end());
         EXPECT_TRUE(other->second.default_set.has_value());
         continue;
       }
@@ -261,10 +261,10 @@ TEST(AccessManifests, OpenerDefaultUrlsCarryTheFourUrlScopes) {
   const Permission& urls = permission("opener", "allow-default-urls");
   ASSERT_TRUE(urls.allow_scope.has_value());
   EXPECT_EQ(paths_of(*urls.allow_scope, "url"), (Names{"mailto:*", "tel:*", "http://*", "https://*"}));
-  EXPECT_EQ(*urls.allow_scope, table().global_scopes.at("opener").allow);
+  EXPECT_EQ(*urls.allow_scope, built_table().global_scopes.at("opener").allow);
   EXPECT_FALSE(urls.deny_scope.has_value());
   // The only permissions with scope entries are the opener's and fs's scope-* ones.
-  for (const auto& [key, m] : table().manifests)
+  for (const auto& [key, m] : built_table().manifests)
     for (const auto& [identifier, p] : m.permissions)
       if (p.allow_scope) {
         EXPECT_TRUE(identifier == "allow-default-urls" || identifier.rfind("scope-", 0) == 0)
@@ -359,16 +359,16 @@ TEST(AccessManifests, FsPermissionSets) {
 }
 
 TEST(AccessGlobalScopes, FsAndOpenerOnly) {
-  EXPECT_EQ(keys_of(table().global_scopes), (Names{"fs", "opener"}));
-  const weft::GlobalScope& fs = table().global_scopes.at("fs");
+  EXPECT_EQ(keys_of(built_table().global_scopes), (Names{"fs", "opener"}));
+  const weft::GlobalScope& fs = built_table().global_scopes.at("fs");
   EXPECT_EQ(paths_of(fs.allow), (Names{"$DOWNLOAD", "$DOWNLOAD/**", "$DOWNLOAD", "$DOWNLOAD/**"}));
   // They are the download scope of the two recursive download sets, one copy each.
   const std::vector<weft::ScopeValue>& once = *permission("fs", "scope-download-recursive").allow_scope;
   std::vector<weft::ScopeValue> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_EQ(fs.allow, twice);
-  for (const auto& [facility, scope] : table().global_scopes) EXPECT_TRUE(scope.deny.empty()) << facility;
-  EXPECT_FALSE(table().global_scopes.count("dialog"));
+  for (const auto& [facility, scope] : built_table().global_scopes) EXPECT_TRUE(scope.deny.empty()) << facility;
+  EXPECT_FALSE(built_table().global_scopes.count("dialog"));
 }
 
 }  // namespace

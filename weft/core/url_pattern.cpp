@@ -20,7 +20,7 @@ bool has_prefix(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 constexpr std::array<std::string_view, 6> kSpecialSchemes{"ftp",   "file", "http",
                                                           "https", "ws",   "wss"};
@@ -245,21 +245,21 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
   UrlPattern pattern;
   pattern.text_ = std::string(text);
   auto fail = [&](const std::string& why) {
-    return make_error("URL pattern " + quoted(pattern.text_) + ": " + why);
+    return make_error("URL pattern " + in_quotes(pattern.text_) + ": " + why);
   };
 
   Result<url_pattern_detail::ConstructorParts> split = url_pattern_detail::split_constructor_string(
       text, [](std::string_view scheme_text) -> Result<bool> {
         Result<SchemePattern> scheme = compile_scheme(scheme_text);
         if (!scheme.ok())
-          return make_error("scheme " + quoted(scheme_text) + " " + scheme.error().message);
+          return make_error("scheme " + in_quotes(scheme_text) + " " + scheme.error().message);
         return scheme->admits_special;
       });
   if (!split.ok()) return fail(split.error().message);
   const url_pattern_detail::ConstructorParts& parts = *split;
   if (!parts.protocol) return fail("no scheme");
   Result<SchemePattern> scheme = compile_scheme(*parts.protocol);
-  if (!scheme.ok()) return fail("scheme " + quoted(*parts.protocol) + " " + scheme.error().message);
+  if (!scheme.ok()) return fail("scheme " + in_quotes(*parts.protocol) + " " + scheme.error().message);
   if (!parts.hostname || parts.hostname->empty()) return fail("no host");
   const bool special = scheme->admits_special;
 
@@ -274,7 +274,7 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
     Result<std::vector<Piece>> pieces = compile_pieces(*part, canonicalize);
     if (pieces.ok()) return Component(std::move(*pieces));
     if (!error)
-      error = make_error(std::string(what) + " " + quoted(*part) + " " + pieces.error().message);
+      error = make_error(std::string(what) + " " + in_quotes(*part) + " " + pieces.error().message);
     return Component();
   };
   const EncodeSet query_set = special ? EncodeSet::special_query : EncodeSet::query;
@@ -294,7 +294,7 @@ Result<UrlPattern> compile_url_pattern(std::string_view text) {
   }
 
   Result<UrlPattern::Host> host = compile_host(*parts.hostname, *scheme);
-  if (!host.ok()) return fail("hostname " + quoted(*parts.hostname) + " " + host.error().message);
+  if (!host.ok()) return fail("hostname " + in_quotes(*parts.hostname) + " " + host.error().message);
   pattern.host_ = std::move(host).value();
   return pattern;
 }

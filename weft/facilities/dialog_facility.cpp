@@ -126,7 +126,7 @@ Json path_text(const AppHandle& app, const std::filesystem::path& path) { return
 
 // {"options": {"title", "filters", "defaultPath", "multiple", "directory", "recursive"}}: the
 // path, a list of paths when `multiple`, or null when cancelled.
-void open(Invocation& call) {
+void open_dialog(Invocation& call) {
   Result<OptionReader> options = OptionReader::read(
       options_argument(call), "dialog", {"title", "filters", "defaultPath", "multiple", "directory", "recursive"});
   if (!options) return call.reject(options.error().message);
@@ -174,7 +174,7 @@ void save(Invocation& call) {
 
 Facility dialog() {
   Facility facility{"dialog", std::string(facility_js::dialog_window), {}, {}};
-  facility.commands = {{"message", message}, {"open", open}, {"save", save}};
+  facility.commands = {{"message", message}, {"open", open_dialog}, {"save", save}};
   return facility;
 }
 

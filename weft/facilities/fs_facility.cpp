@@ -331,7 +331,7 @@ void open_handle(Invocation& call, std::string_view command, const Options& opti
   call.resolve(id);
 }
 
-void open(Invocation& call) {
+void open_file(Invocation& call) {
   Result<Options> options = Options::read(call, {"baseDir", "read", "write", "append", "truncate", "create", "createNew", "mode"});
   if (!options) return call.answer(options.error());
   OpenOptions open;
@@ -511,7 +511,7 @@ Facility fs() {
       {"ftruncate", on_worker<ftruncate>},
       {"lstat", on_worker<stat_command<false>>},
       {"mkdir", on_worker<mkdir>},
-      {"open", on_worker<open>},
+      {"open", on_worker<open_file>},
       {"read", on_worker<read>},
       {"read_dir", on_worker<read_dir>},
       {"read_file", on_worker<read_file>},

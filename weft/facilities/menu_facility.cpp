@@ -355,7 +355,7 @@ void create_default(Invocation& call) {
   call.resolve(Json::array({menu->rid, menu->id}));
 }
 
-void not_supported(Invocation& call) { call.reject(not_supported_here(call).message); }
+void reject_not_supported(Invocation& call) { call.reject(not_supported_here(call).message); }
 
 // A chosen item of a page's menu: a check item has toggled, and the owning page hears the id.
 void on_item_chosen(const AppHandle& app, const std::string& native_id) {
@@ -423,8 +423,8 @@ Facility menu_facility() {
       {"set_accelerator", set_accelerator},
       {"set_icon", set_icon},
       // macOS's application menu roles.
-      {"set_as_windows_menu_for_nsapp", not_supported},
-      {"set_as_help_menu_for_nsapp", not_supported},
+      {"set_as_windows_menu_for_nsapp", reject_not_supported},
+      {"set_as_help_menu_for_nsapp", reject_not_supported},
   };
   return facility;
 }

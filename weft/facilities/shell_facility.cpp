@@ -22,7 +22,7 @@ Result<std::string> openable_address(const std::string& text) {
   return url->href();
 }
 
-void open(Invocation& call) {
+void open_with_system(Invocation& call) {
   Result<std::string> path = call.text_argument("path");
   if (!path) return call.reject(path.error().message);
   Result<std::optional<std::string>> program = call.optional_text_argument("with");
@@ -50,7 +50,7 @@ Json shell_link_rule() {
 
 Facility shell() {
   Facility facility{"shell", link_click_script(shell_link_rule()), {}, {}};
-  facility.commands = {{"open", open}};
+  facility.commands = {{"open", open_with_system}};
   return facility;
 }
 

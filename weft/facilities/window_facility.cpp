@@ -112,7 +112,7 @@ void get_all_windows(Invocation& call) {
   call.resolve(Json(detail::core_of(call.app()).window_labels()));
 }
 
-void not_supported(Invocation& call) { call.reject(not_supported_here(call).message); }
+void reject_not_supported(Invocation& call) { call.reject(not_supported_here(call).message); }
 
 }  // namespace
 
@@ -127,8 +127,8 @@ Facility window_facility() {
                                                         {"internal_toggle_maximize", internal_toggle_maximize},
                                                         {"get_all_windows", get_all_windows},
                                                         // Android's and iOS's own values.
-                                                        {"activity_name", not_supported},
-                                                        {"scene_identifier", not_supported},
+                                                        {"activity_name", reject_not_supported},
+                                                        {"scene_identifier", reject_not_supported},
                                                     });
   return facility;
 }
