@@ -14,7 +14,8 @@
 // fields), so a message with bytes goes as a request to the bridge's own address instead: the
 // bytes are its body, the keyed message text and the page's address go in its headers. Nor does
 // a reply carry bytes, so a large bytes answer comes as a one-time address, {fetch}, that this
-// world fetches; smaller ones come as base64, {base64}.
+// world fetches; smaller ones come as base64, {base64}. A large reply text comes as a token and a
+// count of pieces, {pieces, count}, which this world asks for one message at a time.
 (function () {
   "use strict";
   // The key goes first: a "key" the page wrote into its message comes later, and the native
@@ -22,6 +23,7 @@
   var keyed = '{"key":' + JSON.stringify("__WEFT_INVOKE_KEY__");
   var emptyObject = /^\s*}/;
   var handler = window.webkit.messageHandlers.weft;
+  var pieceHandler = window.webkit.messageHandlers.weftPiece;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
   var send = window.fetch.bind(window);
@@ -57,6 +59,25 @@
       });
   }
 
+  // A large reply text is asked for a piece at a time, and goes on whole as a text reply does,
+  // joined once with the id before it.
+  function takePieces(id, token, count) {
+    var pieces = [id + " "];
+    function next() {
+      if (pieces.length === count + 1) return reply(pieces.join(""));
+      pieceHandler.postMessage(token).then(
+        function (piece) {
+          pieces.push(piece);
+          next();
+        },
+        function (error) {
+          reply({ id: Number(id), error: reason(error) });
+        }
+      );
+    }
+    next();
+  }
+
   function postText(id, text) {
     handler.postMessage({ url: location.href, body: withKey(text) }).then(
       function (answer) {
@@ -64,6 +85,7 @@
         // page's half decodes there.
         if (typeof answer === "string") reply(id + " " + answer);
         else if (typeof answer.fetch === "string") fetchBytes(Number(id), answer.fetch);
+        else if (typeof answer.pieces === "string") takePieces(id, answer.pieces, answer.count);
         else reply("=" + id + " " + answer.base64);
       },
       function (error) {
