@@ -5,7 +5,8 @@
 //
 // bridge: the page awaits __WEFT__.core.invoke("cmd_read_dropped_file", {path}) and checks the
 //         length of the text it gets; the app's own page-command handler answers it;
-// memory: this process reads the same file with the platform's read and encodes its base64.
+// memory: this process reads the same file whole with the platform's read, then encodes its
+//         base64.
 //
 // One process runs one side: one call to warm up, then three timed. It prints one JSON line with
 // the times in milliseconds and the peak resident memory of its own process and (bridge) of the
@@ -99,6 +100,21 @@ void print_report(weft::Json report) {
   std::fflush(stdout);
 }
 
+// The file held whole as bytes, as a plain read makes it.
+class HeldBytes final : public weft::FileContentSink {
+ public:
+  weft::Status expect_size(std::uint64_t byte_count) override {
+    bytes.reserve(static_cast<std::size_t>(byte_count));
+    return {};
+  }
+  weft::Status take(std::span<const std::uint8_t> piece) override {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return {};
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+// The file read whole, then its base64 made.
 void run_in_memory(const fs::path& file, std::size_t expected_length) {
   const std::shared_ptr<const weft::PlatformServices> services = weft::native_services();
   weft::Json report = {{"times", weft::Json::array()}, {"failure", ""}};
@@ -106,12 +122,12 @@ void run_in_memory(const fs::path& file, std::size_t expected_length) {
     const auto start = std::chrono::steady_clock::now();
     std::string text;
     {
-      weft::Result<std::vector<std::uint8_t>> bytes = services->read_whole_file(file);
-      if (!bytes) {
-        report["failure"] = bytes.error().message;
+      HeldBytes held;
+      if (weft::Status read = services->read_whole_file(file, held); !read) {
+        report["failure"] = read.error().message;
         break;
       }
-      text = weft::encode_base64(*bytes);
+      text = weft::encode_base64(held.bytes);
     }
     const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
     if (text.size() != expected_length) report["failure"] = "a text of " + std::to_string(text.size());

@@ -1,14 +1,13 @@
 #include "command_bridge.h"
 
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 
 #include "app_core.h"
 #include "invoke_key.h"
 #include "json_depth.h"
+#include "page_reply_frame.h"
 #include "weft/access.h"
 #include "weft/base64.h"
 
@@ -37,41 +36,18 @@ std::string reply_around(std::string_view frame, const Json& value) {
   nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
                                             Json::error_handler_t::replace);
   writer.dump(value, false, false, 0);
-  text += '}';
+  text += reply_tail;
   return text;
 }
 
-std::string value_reply(const Json& value) { return reply_around(R"({"ok":true,"value":)", value); }
+std::string value_reply(const Json& value) { return reply_around(value_reply_head, value); }
 
-// The bytes are let go as soon as their text is written.
-Result<std::string> base64_reply(std::vector<std::uint8_t> bytes) {
-  constexpr std::string_view head = R"({"ok":true,"value":")";
-  constexpr std::string_view tail = R"("})";
-  std::string text;
-  try {
-    text.resize(head.size() + base64_length(bytes.size()) + tail.size());
-  } catch (const std::bad_alloc&) {
-    return make_error("out of memory");
-  } catch (const std::length_error&) {
-    return make_error("out of memory");
-  }
-  head.copy(text.data(), head.size());
-  encode_base64_into(bytes, text.data() + head.size());
-  std::vector<std::uint8_t>().swap(bytes);
-  tail.copy(text.data() + text.size() - tail.size(), tail.size());
-  return text;
-}
-
-std::string error_reply(const Error& error) { return reply_around(R"({"ok":false,"error":)", Json(error.message)); }
+std::string error_reply(const Error& error) { return reply_around(error_reply_head, Json(error.message)); }
 
 PageReply answer_reply(Result<Invocation::Answer> answer) {
   if (!answer) return error_reply(answer.error());
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&answer.value())) return std::move(*bytes);
-  if (auto* base64 = std::get_if<Invocation::Base64Text>(&answer.value())) {
-    Result<std::string> text = base64_reply(std::move(base64->bytes));
-    if (!text) return error_reply(text.error());
-    return std::move(text).value();
-  }
+  if (auto* base64 = std::get_if<Base64Answer>(&answer.value())) return finish_reply(std::move(*base64));
   return value_reply(std::get<Json>(answer.value()));
 }
 

@@ -2,17 +2,15 @@
 
 #include <libsoup/soup.h>
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 #include <string_view>
 
 #include "gobject_ptr.h"
+#include "handed_answers_gtk.h"
 #include "main_thread_gtk.h"
 #include "own_content_scheme_gtk.h"
 #include "weft/base64.h"
@@ -43,110 +41,9 @@ detail::PageOrigin page_origin(const Bridge& bridge, std::string_view page_url) 
   return origin;
 }
 
-// Answers larger than this are not carried in the script reply itself.
+// Answers larger than this are not carried in the script reply itself but handed out (see
+// HandedAnswers).
 constexpr std::size_t inline_answer_limit = 64 * 1024;
-// A large reply text goes to the bridge's world in pieces of this size, each the reply to a
-// script message of its own. The engine copies a reply's value several times on its way to the
-// web process; a piece's copies are small and their memory is used again, where the whole text's
-// would each take its full size anew. A fetch of the shell's own scheme is slower still: the
-// engine reads a response a few kilobytes at a time, each sent to the web process on its own.
-constexpr std::size_t answer_piece_size = std::size_t{4} << 20;
-// An answer that is not asked for by then is forgotten.
-constexpr guint handed_answer_seconds = 60;
-
-// Large answers waiting for the bridge's world, each under an unguessable token, for the one web
-// view whose page asked for them: bytes, fetched whole from a one-time address of the shell's
-// own scheme, or a reply text, taken in pieces by the bridge's piece handler. Main thread only.
-class HandedAnswers {
- public:
-  enum class Way { fetched, in_pieces };
-
-  // The token the view's bridge takes the content (taken over) by.
-  static std::string hand_out(WebKitWebView* view, GBytes* content, Way way) {
-    // The system's cryptographic source, as for the invoke key; 64 hex digits.
-    std::uint8_t random[32];
-    randombytes_buf(random, sizeof random);
-    char hex[2 * sizeof random + 1];
-    std::string token(sodium_bin2hex(hex, sizeof hex, random, sizeof random));
-    auto entry = std::make_unique<Entry>();
-    entry->content = content;
-    entry->way = way;
-    g_weak_ref_init(&entry->view, view);
-    arm_expiry(token, *entry);
-    table().emplace(token, std::move(entry));
-    return token;
-  }
-
-  // The bytes under `token`, taken whole: only by the view they were handed to, and only once.
-  static GBytes* take(std::string_view token, WebKitWebView* view) {
-    const auto found = find(token, view, Way::fetched);
-    if (found == table().end()) return nullptr;
-    GBytes* content = std::exchange(found->second->content, nullptr);
-    table().erase(found);
-    return content;
-  }
-
-  // The next piece of the text under `token`, for the view it was handed to; the text is
-  // forgotten with its last piece.
-  static GBytes* take_piece(std::string_view token, WebKitWebView* view) {
-    const auto found = find(token, view, Way::in_pieces);
-    if (found == table().end()) return nullptr;
-    Entry& entry = *found->second;
-    const std::size_t size = g_bytes_get_size(entry.content);
-    const std::size_t length = std::min(answer_piece_size, size - entry.taken);
-    GBytes* piece = g_bytes_new_from_bytes(entry.content, entry.taken, length);
-    entry.taken += length;
-    if (entry.taken == size) table().erase(found);
-    else arm_expiry(found->first, entry);
-    return piece;
-  }
-
- private:
-  struct Entry {
-    Entry() = default;
-    Entry(const Entry&) = delete;
-    Entry& operator=(const Entry&) = delete;
-    ~Entry() {
-      if (expiry != 0) g_source_remove(expiry);
-      if (content) g_bytes_unref(content);
-      g_weak_ref_clear(&view);
-    }
-    GBytes* content = nullptr;
-    Way way = Way::fetched;
-    std::size_t taken = 0;
-    GWeakRef view{};
-    guint expiry = 0;
-  };
-  using Table = std::map<std::string, std::unique_ptr<Entry>, std::less<>>;
-
-  static Table& table() {
-    static Table entries;
-    return entries;
-  }
-
-  static Table::iterator find(std::string_view token, WebKitWebView* view, Way way) {
-    const auto found = table().find(token);
-    if (found == table().end() || found->second->way != way) return table().end();
-    GObjectPtr<GObject> owner(static_cast<GObject*>(g_weak_ref_get(&found->second->view)));
-    return owner && owner.get() == G_OBJECT(view) ? found : table().end();
-  }
-
-  // The entry is forgotten once it has not been asked for in handed_answer_seconds.
-  static void arm_expiry(const std::string& token, Entry& entry) {
-    if (entry.expiry != 0) g_source_remove(entry.expiry);
-    entry.expiry = g_timeout_add_seconds_full(
-        G_PRIORITY_DEFAULT, handed_answer_seconds,
-        [](gpointer data) {
-          const auto* expired = static_cast<const std::string*>(data);
-          if (auto found = table().find(*expired); found != table().end()) {
-            found->second->expiry = 0;
-            table().erase(found);
-          }
-          return G_SOURCE_REMOVE;
-        },
-        new std::string(token), [](gpointer data) { delete static_cast<std::string*>(data); });
-  }
-};
 
 // One page call awaiting its answer. Whatever happens to the answer callback (answered, dropped,
 // destroyed on another thread), WebKit's reply object is answered once and released on the main
@@ -194,7 +91,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   JSCValue* page_value(std::string text) {
     if (text.size() > inline_answer_limit) {
       if (GObjectPtr<WebKitWebView> view = asking_view()) {
-        const double count = static_cast<double>((text.size() + answer_piece_size - 1) / answer_piece_size);
+        const double count = static_cast<double>(HandedAnswers::piece_count(text.size()));
         JSCValue* object = object_with(
             "pieces", HandedAnswers::hand_out(view.get(), bytes_holding(std::move(text)), HandedAnswers::Way::in_pieces));
         GObjectPtr<JSCValue> pieces(jsc_value_new_number(context_, count));
