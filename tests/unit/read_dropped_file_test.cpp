@@ -15,6 +15,7 @@
 #include "page_command_test_app.h"
 #include "support/scratch_folder.h"
 #include "files.h"
+#include "weft/base64.h"
 
 namespace {
 
@@ -58,6 +59,18 @@ TEST_F(ReadDroppedFileTest, AnswersTheWholeFileInPaddedBase64) {
     ASSERT_TRUE(answer.ok()) << answer.error().message;
     EXPECT_EQ(*answer, Json(text));
   }
+}
+
+// Larger than the platform's read piece and no multiple of three, so groups of bytes are split
+// between reads.
+TEST_F(ReadDroppedFileTest, AnswersAFileReadInManyPiecesWhole) {
+  std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
+  std::mt19937 random(11);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  write_file(scratch / "dropped", bytes);
+  const weft::Result<Json> answer = read({{"path", (scratch / "dropped").string()}});
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(*answer, Json(weft::encode_base64(bytes)));
 }
 
 TEST_F(ReadDroppedFileTest, FailuresNameThePathAsPassedAndTheSystemsMessage) {
