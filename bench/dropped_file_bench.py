@@ -9,7 +9,8 @@ run's figure is the median of its three. The sides of a pair run one after the o
 alternating order, so each pair shares the machine's state. Printed for each size are the median
 and range of each side's time, of the pairs' ratios (in-memory time over bridge time: the bridge's
 throughput as a share of the in-memory one), and the peak resident memory of the native process
-and of the web process, as multiples of the file and of the file plus its base64 text. The
+and of the web process, as multiples of the file and of the file plus its base64 text; for the
+bridge, also how far the native peak rose above the process's peak before its first call. The
 benchmark starts an Xvfb display of its own. Not part of any test run.
 """
 
@@ -29,7 +30,8 @@ def run(binary, side, mib):
     report = json.loads(output.strip().splitlines()[-1])
     if report["failure"] or not report["times"]:
         raise SystemExit(f"{side} {mib} MiB: {report['failure'] or 'no times'}")
-    return statistics.median(report["times"]), report["native_peak_mib"], report["web_peak_mib"]
+    return (statistics.median(report["times"]), report["native_peak_mib"], report["web_peak_mib"],
+            report.get("native_base_mib", 0))
 
 
 def describe(values, unit="", digits=2):
@@ -51,6 +53,8 @@ def compare(binary, runs, mib):
         print(f"  {'':6} native peak: {describe(native, ' MiB', 0)}; "
               f"{describe([n / held for n in native], ' x (file + base64)')}")
         if side == "bridge":
+            growth = [(r[1] - r[3]) / held for r in results[side]]
+            print(f"  {'':6} native peak above its peak before the first call: {describe(growth, ' x (file + base64)')}")
             web = [r[2] for r in results[side]]
             print(f"  {'':6} web process peak: {describe(web, ' MiB', 0)}; {describe([w / mib for w in web], ' x file')}")
     throughput = [m[0] / b[0] for b, m in zip(results["bridge"], results["memory"])]

@@ -10,7 +10,7 @@
 //
 // One process runs one side: one call to warm up, then three timed. It prints one JSON line with
 // the times in milliseconds and the peak resident memory of its own process and (bridge) of the
-// web process, in MiB. bench/dropped_file_bench.py runs the sides in pairs on a private display.
+// web process, in MiB, and (bridge) its own peak before the first call. bench/dropped_file_bench.py runs the sides in pairs on a private display.
 #include <unistd.h>
 
 #include <chrono>
@@ -151,9 +151,14 @@ void run_through_bridge(const fs::path& file, std::size_t expected_length, std::
   }
 
   weft::Builder builder;
-  builder.invoke_handler([clean_up](weft::Invocation& call) {
+  // The native process's peak before the first call: what the page and the engine take alone.
+  // Page commands reach the handler on the main thread only, so a plain value will do.
+  builder.invoke_handler([clean_up, base_peak = 0.0](weft::Invocation& call) mutable {
+    if (base_peak == 0) base_peak = bench::own_peak_mib();
     if (call.command() != "report") return tessivar::dispatch_page_command(call);
-    print_report(weft::Json::parse(call.text_argument("report").value()));
+    weft::Json report = weft::Json::parse(call.text_argument("report").value());
+    report["native_base_mib"] = base_peak;
+    print_report(std::move(report));
     clean_up();
     call.resolve(nullptr);
     call.app().exit(0);
