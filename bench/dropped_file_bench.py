@@ -52,9 +52,10 @@ def compare(binary, runs, mib):
         print(f"  {side:6} time: {describe(times, ' ms', 0)}")
         print(f"  {'':6} native peak: {describe(native, ' MiB', 0)}; "
               f"{describe([n / held for n in native], ' x (file + base64)')}")
-        if side == "bridge":
+        if side == "bridge" and all(r[3] > 0 for r in results[side]):
             growth = [(r[1] - r[3]) / held for r in results[side]]
             print(f"  {'':6} native peak above its peak before the first call: {describe(growth, ' x (file + base64)')}")
+        if side == "bridge":
             web = [r[2] for r in results[side]]
             print(f"  {'':6} web process peak: {describe(web, ' MiB', 0)}; {describe([w / mib for w in web], ' x file')}")
     throughput = [m[0] / b[0] for b, m in zip(results["bridge"], results["memory"])]
