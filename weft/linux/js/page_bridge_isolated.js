@@ -24,9 +24,6 @@
   var handler = window.webkit.messageHandlers.weft;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
-  var replyType = "weft:ipc-reply";
-  // One event carries reply after reply, as one carries the page's requests (page_bridge_main.js).
-  var sharedReply = new Custom(replyType);
   var send = window.fetch.bind(window);
   var encode = window.encodeURIComponent;
   var bytesEndpoint = "__WEFT_BYTES_ENDPOINT__";
@@ -37,9 +34,7 @@
   }
 
   function reply(detail) {
-    var event = sharedReply.eventPhase === 0 ? sharedReply : new Custom(replyType);
-    event.initCustomEvent(replyType, false, false, detail);
-    dispatch(event);
+    dispatch(new Custom("weft:ipc-reply", { detail: detail }));
   }
 
   // A large bytes answer waits at a one-time address of the shell's own scheme.

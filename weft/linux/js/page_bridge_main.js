@@ -10,17 +10,6 @@
   var stringify = JSON.stringify;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
-  var requestType = "weft:ipc-request";
-  // One event carries request after request: a new one for each would cost the engine an event
-  // and its wrapper in both worlds every call. A request posted while that event is still being
-  // dispatched (by a listener of the page's) gets an event of its own.
-  var sharedRequest = new Custom(requestType);
-
-  function request(detail) {
-    var event = sharedRequest.eventPhase === 0 ? sharedRequest : new Custom(requestType);
-    event.initCustomEvent(requestType, false, false, detail);
-    dispatch(event);
-  }
 
   // The engine's own decoder where it has one; taken before the page's scripts run.
   var decodeText = window.atob;
@@ -78,7 +67,7 @@
       }
       // A text goes as it is.
       var detail = bytes === undefined ? id + " " + body : { id: id, message: body, bytes: bytes };
-      request(detail);
+      dispatch(new Custom("weft:ipc-request", { detail: detail }));
     });
   }
 
