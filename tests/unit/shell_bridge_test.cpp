@@ -295,10 +295,11 @@ TEST_F(BridgeTest, EveryCallIsAnsweredExactlyOnce) {
   int replies = 0;
   std::string reply;
   const Json message = {{"cmd", "echo"}};
-  app.backend.host().on_page_message(origin, app.backend.host().invoke_key(), message.dump(), [&](weft::detail::PageReply text) {
-    ++replies;
-    reply = std::get<std::string>(text);
-  });
+  app.backend.host().on_page_message(origin, app.backend.host().invoke_key(), message.dump(),
+                                     [&](weft::detail::PageReply text) {
+                                       ++replies;
+                                       reply = std::get<std::string>(text);
+                                     });
   app.backend.run_until_idle();
   EXPECT_EQ(replies, 1);
   EXPECT_EQ(Json::parse(reply), (Json{{"ok", true}, {"value", "first"}}));

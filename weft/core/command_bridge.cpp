@@ -98,7 +98,7 @@ Result<PageMessage> parse_page_message(std::string_view body) {
   if (json_nests_deeper_than(body, max_message_depth)) {
     return invalid_message("nested deeper than " + std::to_string(max_message_depth) + " levels");
   }
-  const Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return invalid_message("not JSON");
   if (!message.is_object()) return invalid_message("not a JSON object");
 
@@ -108,7 +108,7 @@ Result<PageMessage> parse_page_message(std::string_view body) {
   }
 
   PageMessage parsed;
-  parsed.command_key = command->get<std::string>();
+  parsed.command_key = std::move(command->get_ref<std::string&>());
   const auto args = message.find("args");
   if (args == message.end() || args->is_null()) return parsed;
   if (!args->is_object()) return invalid_message("`args` must be an object");
@@ -121,7 +121,7 @@ Result<PageMessage> parse_page_message(std::string_view body) {
     parsed.bytes = std::move(bytes).value();
     return parsed;
   }
-  parsed.args = *args;
+  parsed.args = std::move(*args);
   return parsed;
 }
 
@@ -137,7 +137,9 @@ Result<CommandKey> split_command_key(std::string_view key) {
 
 void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view invoke_key, std::string_view body,
                          std::optional<std::vector<std::uint8_t>> bytes, std::function<void(PageReply reply)> reply) {
-  if (!same_key(invoke_key, core.invoke_key())) return reply(error_reply(invalid_message("missing or wrong invoke key")));
+  if (!same_key(invoke_key, core.invoke_key())) {
+    return reply(error_reply(invalid_message("missing or wrong invoke key")));
+  }
   Result<PageMessage> message = parse_page_message(body);
   if (!message) return reply(error_reply(message.error()));
   if (bytes) {
