@@ -264,13 +264,39 @@ TEST_F(FsFacilityTest, WatchDeliversChangesToThePageCallbackUntilUnwatched) {
   write_file(downloads / "new.txt", "x");
   const auto delivered = [&] {
     for (const std::string& script : running->backend.evaluated_scripts("main")) {
-      if (script.find("runCallback(42, ") != std::string::npos && script.find("new.txt") != std::string::npos) return true;
+      if (script.find("runCallback(42,") != std::string::npos && script.find("new.txt") != std::string::npos) return true;
     }
     return false;
   };
   EXPECT_TRUE(running->backend.run_until(delivered));
   ASSERT_TRUE(call("unwatch", {{"rid", rid}}));
   EXPECT_THAT(error_of("unwatch", {{"rid", rid}}), ::testing::HasSubstr("not found"));
+}
+
+// What a debounced watch gathered reaches the page in one script, each kind of change once, and
+// a listener that throws keeps the next one from nothing.
+TEST_F(FsFacilityTest, ADebouncedBurstReachesThePageInOneScript) {
+  write_file(downloads / "old.txt", "x");
+  const Json rid =
+      call("watch", {{"paths", {downloads.string()}}, {"options", {{"delayMs", 100}}}, {"onEvent", 9}}).value();
+  write_file(downloads / "a.txt", "x");
+  write_file(downloads / "b.txt", "x");
+  fs::remove(downloads / "old.txt");
+  std::vector<std::string> scripts;
+  const auto delivered = [&] {
+    scripts.clear();
+    for (const std::string& script : running->backend.evaluated_scripts("main")) {
+      if (script.find("runCallback(9,") != std::string::npos) scripts.push_back(script);
+    }
+    return !scripts.empty();
+  };
+  ASSERT_TRUE(running->backend.run_until(delivered));
+  ASSERT_EQ(scripts.size(), 1u);
+  const std::string& script = scripts.front();
+  for (const char* name : {"a.txt", "b.txt"}) EXPECT_THAT(script, ::testing::HasSubstr(in_downloads(name)));
+  EXPECT_THAT(script, ::testing::HasSubstr(R"({"kind":"remove","paths":[")" + in_downloads("old.txt") + R"("]})"));
+  EXPECT_THAT(script, ::testing::HasSubstr("try{"));
+  ASSERT_TRUE(call("unwatch", {{"rid", rid}}));
 }
 
 // Large bytes travel beside the message, not in its JSON: write_file and write take them from
@@ -370,7 +396,7 @@ TEST_F(FsFacilityTest, AWatchThroughALinkWatchesWhereTheLinkLed) {
   write_file(downloads / "real/seen.txt", "x");
   const auto delivered = [&](std::string_view name) {
     for (const std::string& script : running->backend.evaluated_scripts("main")) {
-      if (script.find("runCallback(7, ") != std::string::npos && script.find(name) != std::string::npos) return true;
+      if (script.find("runCallback(7,") != std::string::npos && script.find(name) != std::string::npos) return true;
     }
     return false;
   };

@@ -5,8 +5,11 @@
 #include <condition_variable>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "fs_arguments.h"
 #include "weft/folder_watcher.h"
@@ -37,7 +40,7 @@ std::string_view kind_name(ChangeKind kind) {
 }
 
 // What the watcher's thread and the debouncer share; it outlives both.
-class WatchState {
+class WatchState : public std::enable_shared_from_this<WatchState> {
  public:
   WatchState(AppHandle app, WebviewHandle webview, std::uint64_t callback, std::vector<stdfs::path> roots, bool recursive,
              std::optional<std::chrono::milliseconds> delay)
@@ -46,8 +49,7 @@ class WatchState {
 
   void on_notification(const FolderNotification& notification) {
     if (const auto* error = std::get_if<WatcherError>(&notification)) {
-      Json event{{"kind", "error"}, {"message", error->message}, {"paths", texts(error->paths)}};
-      return deliver(event);
+      return deliver({Json{{"kind", "error"}, {"message", error->message}, {"paths", texts(error->paths)}}});
     }
     const auto& change = std::get<FolderChange>(notification);
     std::vector<stdfs::path> paths;
@@ -55,7 +57,7 @@ class WatchState {
       if (wanted(path)) paths.push_back(path);
     }
     if (paths.empty()) return;
-    if (!delay_) return deliver(Json{{"kind", kind_name(change.kind)}, {"paths", texts(paths)}});
+    if (!delay_) return deliver({Json{{"kind", kind_name(change.kind)}, {"paths", texts(paths)}}});
     std::lock_guard lock(mutex_);
     for (stdfs::path& path : paths) gathered_[std::move(path)] = change.kind;
     last_change_ = Clock::now();
@@ -79,7 +81,9 @@ class WatchState {
       for (auto& [path, kind] : gathered_) by_kind[kind].push_back(path);
       gathered_.clear();
       lock.unlock();
-      for (const auto& [kind, paths] : by_kind) deliver(Json{{"kind", kind_name(kind)}, {"paths", texts(paths)}});
+      std::vector<Json> events;
+      for (const auto& [kind, paths] : by_kind) events.push_back(Json{{"kind", kind_name(kind)}, {"paths", texts(paths)}});
+      deliver(events);
       lock.lock();
     }
   }
@@ -108,9 +112,40 @@ class WatchState {
     return list;
   }
 
-  void deliver(const Json& event) const {
-    (void)webview_.eval("window.__WEFT_INTERNALS__.runCallback(" + std::to_string(callback_) + ", " +
-                        event.dump(-1, ' ', false, Json::error_handler_t::replace) + ")");
+  // Events reach the page in the order they came, each once. A burst of them reaches it in one
+  // script: events join the batch that waits for the main thread, and a new batch is started only
+  // once that one has been taken.
+  void deliver(const std::vector<Json>& events) {
+    if (events.empty()) return;
+    std::shared_ptr<std::vector<std::string>> started;
+    {
+      std::lock_guard lock(outbox_mutex_);
+      if (!outbox_) started = outbox_ = std::make_shared<std::vector<std::string>>();
+      for (const Json& event : events) outbox_->push_back(event.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    if (!started) return;
+    const Status posted = app_.run_on_main_thread([self = shared_from_this()] { self->send_batch(); });
+    // With the loop ended no page hears anything more; the next event starts afresh.
+    if (!posted) {
+      std::lock_guard lock(outbox_mutex_);
+      outbox_.reset();
+    }
+  }
+
+  // A listener that throws keeps the others from nothing: its error is reported on its own.
+  void send_batch() {
+    std::shared_ptr<std::vector<std::string>> batch;
+    {
+      std::lock_guard lock(outbox_mutex_);
+      batch = std::exchange(outbox_, nullptr);
+    }
+    if (!batch) return;
+    std::string script = "[";
+    for (const std::string& event : *batch) script += event + ",";
+    script.back() = ']';
+    script += ".forEach(function(e){try{window.__WEFT_INTERNALS__.runCallback(" + std::to_string(callback_) +
+              ",e)}catch(x){setTimeout(function(){throw x})}});";
+    (void)webview_.eval(script);
   }
 
   const AppHandle app_;
@@ -125,6 +160,9 @@ class WatchState {
   std::map<stdfs::path, ChangeKind> gathered_;
   Clock::time_point last_change_;
   bool stopping_ = false;
+
+  std::mutex outbox_mutex_;
+  std::shared_ptr<std::vector<std::string>> outbox_;
 };
 
 class WatchResource final : public Resource {
