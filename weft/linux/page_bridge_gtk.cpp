@@ -191,8 +191,8 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
 };
 
 // A script message's text as the engine's UTF-8, held rather than copied, and read as the bridge's
-// world writes it: "<invoke key> <page address> <message text>". Neither the key nor a serialised
-// address holds a space.
+// world writes it: the invoke key, a line break, the page's address, a line break and the message
+// text. Neither the key nor a serialised address holds a line break.
 class ScriptMessage {
  public:
   explicit ScriptMessage(JSCValue* message) {
@@ -201,9 +201,9 @@ class ScriptMessage {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
     const std::string_view text = data ? std::string_view(data, size) : std::string_view();
-    const std::size_t key_end = text.find(' ');
+    const std::size_t key_end = text.find('\n');
     if (key_end == std::string_view::npos) return;
-    const std::size_t url_end = text.find(' ', key_end + 1);
+    const std::size_t url_end = text.find('\n', key_end + 1);
     if (url_end == std::string_view::npos) return;
     key_ = text.substr(0, key_end);
     page_url_ = text.substr(key_end + 1, url_end - key_end - 1);

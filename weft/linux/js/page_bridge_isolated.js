@@ -10,8 +10,9 @@
 // answered to a script message), and the message text is not parsed here. Bytes (a Uint8Array)
 // and failures go as objects, {id, message, bytes}, {id, bytes} and {id, error}, which the
 // engine copies across.
-// A script message is one text, "<key> <address> <message text>": neither the key nor a
-// serialised address holds a space, and one text is all the native side reads.
+// A script message is one text: the key, the address and the message text joined by line
+// breaks, which neither the key nor a serialised address holds (a space it may: a data: address
+// keeps its own). One text is all the native side reads.
 // A script message carries no bytes (the engine turns a typed array into an object of numbered
 // fields), so a message with bytes goes as a request to the bridge's own address instead: the
 // bytes are its body, the key, the message text and the page's address go in its headers. Nor
@@ -20,7 +21,7 @@
 (function () {
   "use strict";
   var key = "__WEFT_INVOKE_KEY__";
-  var keyed = key + " ";
+  var keyed = key + "\n";
   var handler = window.webkit.messageHandlers.weft;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
@@ -53,7 +54,7 @@
   }
 
   function postText(id, text) {
-    handler.postMessage(keyed + location.href + " " + text).then(
+    handler.postMessage(keyed + location.href + "\n" + text).then(
       function (answer) {
         // A text passes to the other world as it is, so bytes go on as their base64, which the
         // page's half decodes there.
