@@ -67,28 +67,24 @@ Invocation::Responder make_responder(AppCore& core, std::function<void(PageReply
 
 }  // namespace
 
-Result<PageMessage> parse_page_message(std::string_view body, std::string_view invoke_key) {
+Result<PageMessage> parse_page_message(std::string_view body) {
   if (body.size() > max_message_bytes) {
     return invalid_message("larger than " + std::to_string(max_message_bytes) + " bytes");
   }
   if (json_nests_deeper_than(body, max_message_depth)) {
     return invalid_message("nested deeper than " + std::to_string(max_message_depth) + " levels");
   }
-  const Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return invalid_message("not JSON");
   if (!message.is_object()) return invalid_message("not a JSON object");
 
-  const auto key = message.find("key");
-  if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key)) {
-    return invalid_message("missing or wrong invoke key");
-  }
   const auto command = message.find("cmd");
   if (command == message.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
     return invalid_message("`cmd` must be a non-empty text");
   }
 
   PageMessage parsed;
-  parsed.command_key = command->get<std::string>();
+  parsed.command_key = std::move(command->get_ref<std::string&>());
   const auto args = message.find("args");
   if (args == message.end() || args->is_null()) return parsed;
   if (!args->is_object()) return invalid_message("`args` must be an object");
@@ -101,7 +97,7 @@ Result<PageMessage> parse_page_message(std::string_view body, std::string_view i
     parsed.bytes = std::move(bytes).value();
     return parsed;
   }
-  parsed.args = *args;
+  parsed.args = std::move(*args);
   return parsed;
 }
 
@@ -115,9 +111,12 @@ Result<CommandKey> split_command_key(std::string_view key) {
   return CommandKey{rest.substr(0, bar), rest.substr(bar + 1)};
 }
 
-void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
+void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view invoke_key, std::string_view body,
                          std::optional<std::vector<std::uint8_t>> bytes, std::function<void(PageReply reply)> reply) {
-  Result<PageMessage> message = parse_page_message(body, core.invoke_key());
+  if (!same_key(invoke_key, core.invoke_key())) {
+    return reply(error_reply(invalid_message("missing or wrong invoke key")));
+  }
+  Result<PageMessage> message = parse_page_message(body);
   if (!message) return reply(error_reply(message.error()));
   if (bytes) {
     if (message->bytes) return reply(error_reply(invalid_message("the bytes came both inside the text and beside it")));

@@ -149,27 +149,40 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   GWeakRef view_{};
 };
 
-// A text property as the engine's UTF-8, held rather than copied.
-class TextProperty {
+// A script message's text as the engine's UTF-8, held rather than copied, and read as the bridge's
+// world writes it: the invoke key, a line break, the page's address, a line break and the message
+// text. Neither the key nor a serialised address holds a line break.
+class ScriptMessage {
  public:
-  TextProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-    if (value && jsc_value_is_string(value.get())) bytes_ = jsc_value_to_string_as_bytes(value.get());
-  }
-  TextProperty(const TextProperty&) = delete;
-  TextProperty& operator=(const TextProperty&) = delete;
-  ~TextProperty() {
-    if (bytes_) g_bytes_unref(bytes_);
-  }
-  std::string_view text() const {
-    if (!bytes_) return {};
+  explicit ScriptMessage(JSCValue* message) {
+    if (!jsc_value_is_string(message)) return;
+    bytes_ = jsc_value_to_string_as_bytes(message);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
-    return data ? std::string_view(data, size) : std::string_view();
+    const std::string_view text = data ? std::string_view(data, size) : std::string_view();
+    const std::size_t key_end = text.find('\n');
+    if (key_end == std::string_view::npos) return;
+    const std::size_t url_end = text.find('\n', key_end + 1);
+    if (url_end == std::string_view::npos) return;
+    key_ = text.substr(0, key_end);
+    page_url_ = text.substr(key_end + 1, url_end - key_end - 1);
+    body_ = text.substr(url_end + 1);
+    complete_ = true;
   }
+  ScriptMessage(const ScriptMessage&) = delete;
+  ScriptMessage& operator=(const ScriptMessage&) = delete;
+  ~ScriptMessage() {
+    if (bytes_) g_bytes_unref(bytes_);
+  }
+  bool complete() const { return complete_; }
+  std::string_view key() const { return key_; }
+  std::string_view page_url() const { return page_url_; }
+  std::string_view body() const { return body_; }
 
  private:
   GBytes* bytes_ = nullptr;
+  bool complete_ = false;
+  std::string_view key_, page_url_, body_;
 };
 
 gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
@@ -179,14 +192,12 @@ gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& bridge = *static_cast<Bridge*>(data);
-  if (!jsc_value_is_object(message)) return refuse(reply, "the message did not come from the page bridge");
+  const ScriptMessage text(message);
+  if (!text.complete()) return refuse(reply, "the message did not come from the page bridge");
   GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
   if (!view) return refuse(reply, "the web view is gone");
-  const TextProperty page_url(message, "url");
-  const detail::PageOrigin origin = page_origin(bridge, page_url.text());
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), view.get());
-  const TextProperty body(message, "body");
-  bridge.host->on_page_message(origin, body.text(),
+  bridge.host->on_page_message(page_origin(bridge, text.page_url()), text.key(), text.body(),
                                [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
 }
@@ -361,9 +372,10 @@ bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
     return true;
   }
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* key = headers ? soup_message_headers_get_one(headers, "X-Weft-Key") : nullptr;
   const std::optional<std::string> message = encoded_header(headers, "X-Weft-Message");
   const std::optional<std::string> page_url = encoded_header(headers, "X-Weft-Page");
-  if (!message || !page_url) {
+  if (!key || !message || !page_url) {
     PendingRequest::fail(request, "the message did not come from the page bridge");
     return true;
   }
@@ -375,7 +387,7 @@ bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
   }
   const char* allowed = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   auto pending = std::make_shared<PendingRequest>(request, allowed ? allowed : "");
-  bridge->host->on_page_bytes_message(origin, *message, std::move(*bytes),
+  bridge->host->on_page_bytes_message(origin, key, *message, std::move(*bytes),
                                       [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return true;
 }
