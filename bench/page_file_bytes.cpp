@@ -13,7 +13,6 @@
 // shell prints one JSON line with the times in milliseconds and the peak resident memory of its
 // own process and of the web process, in MiB. bench/file_bytes_bench.py runs the sides in pairs
 // on a private display and prints the figures.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include "weft/context.h"
 #include "weft/facilities.h"
 #include "weft/native_platform.h"
+#include "process_peak.h"
 
 namespace {
 
@@ -84,34 +84,6 @@ class BenchAssets final : public weft::AssetAccess {
   std::vector<std::uint8_t> blob_ = std::vector<std::uint8_t>(file_bytes, 'x');
 };
 
-// The high-water mark of a process's resident memory, in MiB.
-double peak_mib(const std::string& status_file) {
-  std::ifstream status(status_file);
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-  }
-  return 0;
-}
-
-// The web process is this process's child.
-double web_process_peak_mib() {
-  double peak = 0;
-  const std::string parent = std::to_string(::getpid());
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos || text.find("WebKitWebProces") == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
-    if (std::to_string(ppid) == parent) peak = std::max(peak, peak_mib((entry.path() / "status").string()));
-  }
-  return peak;
-}
-
 weft::CommandGrant local_grant() {
   weft::CommandGrant grant;
   grant.context = weft::LocalContext{};
@@ -160,8 +132,8 @@ int main(int argc, char** argv) {
     if (call.command() != "report") return false;
     const weft::Json report = weft::Json::parse(call.text_argument("report").value());
     weft::Json line = report;
-    line["native_peak_mib"] = peak_mib("/proc/self/status");
-    line["web_peak_mib"] = web_process_peak_mib();
+    line["native_peak_mib"] = bench::own_peak_mib();
+    line["web_peak_mib"] = bench::web_process_peak_mib();
     std::printf("%s\n", line.dump().c_str());
     std::fflush(stdout);
     std::error_code ignored;

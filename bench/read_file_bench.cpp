@@ -1,4 +1,5 @@
-// Reading a dropped file whole and encoding it in base64, as the page's read command does.
+// Reading a dropped file and encoding it in base64 as it is read, into the reply, as the page's
+// read command does.
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "page_commands.h"
 #include "weft/app.h"
 #include "weft/base64.h"
+#include "weft/base64_answer.h"
 #include "weft/context.h"
 #include "weft/testing/headless.h"
 #include "weft/native_services.h"
@@ -57,13 +59,13 @@ void BM_ReadDroppedFileAsBase64(benchmark::State& state) {
   const BenchFile file(size);
   const auto services = weft::native_services();
   for (auto _ : state) {
-    auto bytes = services->read_whole_file(file.path());
-    if (!bytes) {
-      state.SkipWithError(bytes.error().message.c_str());
+    weft::Base64Answer answer;
+    if (weft::Status read = services->read_whole_file(file.path(), answer); !read) {
+      state.SkipWithError(read.error().message.c_str());
       return;
     }
-    std::string text = weft::encode_base64(*bytes);
-    benchmark::DoNotOptimize(text.data());
+    std::string reply = weft::detail::finish_reply(std::move(answer));
+    benchmark::DoNotOptimize(reply.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["file_MiB"] = static_cast<double>(state.range(0));

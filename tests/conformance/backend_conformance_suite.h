@@ -159,9 +159,9 @@ TEST_F(BackendConformance, PageCallsAreDecidedForTheAddressTheWebViewShowsNow) {
     return page ? page->text() : std::string("none");
   };
   const auto answer_to = [&](std::string_view document) {
-    const weft::Json message = {{"key", core().invoke_key()}, {"cmd", "echo"}};
+    const weft::Json message = {{"cmd", "echo"}};
     std::optional<std::string> answer;
-    core().on_page_message({"main", "main", std::string(document)}, message.dump(), [&](weft::detail::PageReply reply) {
+    core().on_page_message({"main", "main", std::string(document)}, core().invoke_key(), message.dump(), [&](weft::detail::PageReply reply) {
       answer = weft::Json::parse(std::get<std::string>(reply)).value("error", "");
     });
     return run_until([&] { return answer.has_value(); }) ? *answer : "no answer";

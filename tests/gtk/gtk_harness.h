@@ -112,19 +112,19 @@ class Harness final : public weft::detail::BackendHost {
     }
     for (std::function<void()>& task : due) task();
   }
-  void on_page_message(const weft::detail::PageOrigin& origin, std::string_view body,
+  void on_page_message(const weft::detail::PageOrigin& origin, std::string_view key, std::string_view body,
                        Reply reply) override {
-    record(origin, body, std::nullopt, std::move(reply));
+    record(origin, key, body, std::nullopt, std::move(reply));
   }
-  void on_page_bytes_message(const weft::detail::PageOrigin& origin, std::string_view body,
+  void on_page_bytes_message(const weft::detail::PageOrigin& origin, std::string_view key, std::string_view body,
                              std::vector<std::uint8_t> bytes, Reply reply) override {
-    record(origin, body, std::move(bytes), std::move(reply));
+    record(origin, key, body, std::move(bytes), std::move(reply));
   }
-  void record(const weft::detail::PageOrigin& origin, std::string_view body,
+  void record(const weft::detail::PageOrigin& origin, std::string_view key, std::string_view body,
               std::optional<std::vector<std::uint8_t>> bytes, Reply reply) {
     const weft::Json message = weft::Json::parse(body, nullptr, false);
     std::string said = message.is_object() ? message.value("say", "") : "";
-    EXPECT_EQ(message.value("key", ""), key_) << "every message carries the invoke key";
+    EXPECT_EQ(key, key_) << "every message carries the invoke key";
     messages.push_back({origin, std::string(body), std::move(said), std::move(bytes)});
     if (answer) answer(messages.back(), reply);
     else reply("null");

@@ -42,7 +42,7 @@ TEST(OwnContentServing, StartPageRunsItsScriptAndHandsOverToTheAnsweredAddress) 
   ASSERT_TRUE(harness.run_until_messages(2));
 
   const gtk_test::PageMessage& first = harness.messages[0];
-  EXPECT_EQ(first.body, R"({"key":"test-invoke-key-0123","cmd":"cmd_target_url"})");
+  EXPECT_EQ(first.body, R"({"cmd":"cmd_target_url"})");
   EXPECT_EQ(first.origin.url, "weft://localhost/index.html");
   EXPECT_THAT(harness.addresses, testing::Contains("main weft://localhost/index.html"));
   EXPECT_EQ(first.origin.window_label, "main");

@@ -110,6 +110,34 @@ TEST(PageBridge, BytesBesideAMessageReachTheHostAndAnswersComeBack) {
             R"({"ok":true,"value":"written"}; true 0,255,34; true 200000 )" + std::to_string(sum));
 }
 
+// Large enough to go in three pieces, the last a short one.
+std::string long_reply() {
+  std::string text(8 * 1024 * 1024 + 12345, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(' ' + (i * 7) % 95);
+  return text;
+}
+
+// A reply text too large for one script reply arrives whole, and its pieces once: the call after
+// it is answered as usual.
+TEST(PageBridge, ALargeReplyTextArrivesWhole) {
+  Harness harness(pages({{"/index.html", R"(<!doctype html><script>
+      say("long").then(function (text) {
+        var sum = 0;
+        for (var i = 0; i < text.length; i++) sum = (sum * 31 + text.charCodeAt(i)) % 1000003;
+        return say("next").then(function (next) { say(text.length + " " + sum + " " + next); });
+      }).catch(function (error) { say("failed: " + error.message); });
+    </script>)"}}));
+  ASSERT_TRUE(harness.start());
+  harness.answer = [](const gtk_test::PageMessage& message, gtk_test::Reply& reply) {
+    reply(message.said == "long" ? long_reply() : std::string("short"));
+  };
+  ASSERT_TRUE(harness.open("index.html").ok());
+  ASSERT_TRUE(harness.run_until_messages(3));
+  std::size_t sum = 0;
+  for (const char c : long_reply()) sum = (sum * 31 + static_cast<unsigned char>(c)) % 1000003;
+  EXPECT_EQ(harness.messages[2].said, std::to_string(long_reply().size()) + " " + std::to_string(sum) + " short");
+}
+
 TEST(PageBridge, ADroppedAnswerRejectsThePageCall) {
   Harness harness(pages({{"/index.html", R"(<!doctype html><script>
       say("drop me").catch(function (error) {

@@ -28,7 +28,7 @@ shell_test::Running start() {
 // A message from the document at `document`, whatever the web view shows; the error text, or
 // "ok".
 std::string echo_from(shell_test::Running& app, std::string_view document) {
-  const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}, {"args", Json::object()}};
+  const Json message = {{"cmd", "echo"}, {"args", Json::object()}};
   const weft::detail::PageOrigin origin{"main", "main", std::string(document)};
   const Json reply = Json::parse(std::get<std::string>(app.backend.post_message(origin, message.dump())));
   return reply.value("ok", false) ? "ok" : reply.value("error", "");

@@ -25,9 +25,10 @@ TEST(ProcessFacilityTest, RefusesExitCodesThatAreNotWholeNumbers) {
 // unanswered.
 TEST(ProcessFacilityTest, ExitEndsTheLoopWithThePagesCode) {
   shell_test::Running app = facility_test::run_with({weft::facilities::process()});
-  const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "plugin:process|exit"}, {"args", {{"code", 7}}}};
+  const Json message = {{"cmd", "plugin:process|exit"}, {"args", {{"code", 7}}}};
   const weft::detail::PageOrigin origin{"main", "main", std::string(shell_test::local_page)};
-  app.backend.host().on_page_message(origin, message.dump(), [](weft::detail::PageReply) {});
+  app.backend.host().on_page_message(origin, app.backend.host().invoke_key(), message.dump(),
+                                     [](weft::detail::PageReply) {});
   EXPECT_EQ(weft::detail::core_of(app.handle()).stop_request().exit_code, 7);
   EXPECT_FALSE(app.handle().run_on_main_thread([] {}).ok()) << "the loop's queue is closed";
 }

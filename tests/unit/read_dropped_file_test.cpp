@@ -15,6 +15,7 @@
 #include "page_command_test_app.h"
 #include "support/scratch_folder.h"
 #include "files.h"
+#include "weft/base64.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ using test_support::ScratchFolder;
 using test_support::write_file;
 using weft::Json;
 using namespace std::string_view_literals;
+
+// The platform's read into a plain byte vector, as the tests of the read itself want it.
+weft::Result<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
+  struct HeldBytes final : weft::FileContentSink {
+    weft::Status expect_size(std::uint64_t byte_count) override {
+      bytes.reserve(static_cast<std::size_t>(byte_count));
+      return {};
+    }
+    weft::Status take(std::span<const std::uint8_t> piece) override {
+      bytes.insert(bytes.end(), piece.begin(), piece.end());
+      return {};
+    }
+    std::vector<std::uint8_t> bytes;
+  } held;
+  if (weft::Status read = weft::read_whole_file(path, held); !read) return read.error();
+  return std::move(held.bytes);
+}
 
 class ReadDroppedFileTest : public ::testing::Test {
  protected:
@@ -41,6 +59,18 @@ TEST_F(ReadDroppedFileTest, AnswersTheWholeFileInPaddedBase64) {
     ASSERT_TRUE(answer.ok()) << answer.error().message;
     EXPECT_EQ(*answer, Json(text));
   }
+}
+
+// Larger than the platform's read piece and no multiple of three, so groups of bytes are split
+// between reads.
+TEST_F(ReadDroppedFileTest, AnswersAFileReadInManyPiecesWhole) {
+  std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 7);
+  std::mt19937 random(11);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  write_file(scratch / "dropped", bytes);
+  const weft::Result<Json> answer = read({{"path", (scratch / "dropped").string()}});
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(*answer, Json(weft::encode_base64(bytes)));
 }
 
 TEST_F(ReadDroppedFileTest, FailuresNameThePathAsPassedAndTheSystemsMessage) {
@@ -83,17 +113,17 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   write_file(scratch / "big.bin", bytes);
   write_file(scratch / "empty", "");
 
-  const auto big = weft::read_whole_file(scratch / "big.bin");
+  const auto big = read_bytes(scratch / "big.bin");
   ASSERT_TRUE(big.ok()) << big.error().message;
   EXPECT_EQ(*big, bytes);
-  const auto empty = weft::read_whole_file(scratch / "empty");
+  const auto empty = read_bytes(scratch / "empty");
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
 }
 
 TEST(ReadWholeFile, ReadsFilesWhoseSizeTheSystemDoesNotKnow) {
   // Files under /proc report a size of 0 and still have content.
-  const auto status = weft::read_whole_file("/proc/self/status");
+  const auto status = read_bytes("/proc/self/status");
   ASSERT_TRUE(status.ok()) << status.error().message;
   EXPECT_NE(std::string(status->begin(), status->end()).find("Name:"), std::string::npos);
 }
@@ -106,7 +136,7 @@ TEST(ReadWholeFile, DescribesSystemErrorsWithTheirCode) {
       {scratch / "missing/below", "No such file or directory (os error 2)"},
   };
   for (const auto& [path, description] : cases) {
-    const auto result = weft::read_whole_file(path);
+    const auto result = read_bytes(path);
     ASSERT_FALSE(result.ok()) << path;
     EXPECT_EQ(result.error().message, description);
   }
@@ -119,7 +149,7 @@ TEST(ReadWholeFile, RefusesAPipeWithoutWaitingForAWriter) {
 
   std::promise<weft::Result<std::vector<std::uint8_t>>> answered;
   std::future<weft::Result<std::vector<std::uint8_t>>> answer = answered.get_future();
-  std::thread reader([&] { answered.set_value(weft::read_whole_file(pipe)); });
+  std::thread reader([&] { answered.set_value(read_bytes(pipe)); });
   const bool in_time = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   if (!in_time) {
     // A writer lets a reader that waits in open() go on, so the thread can be joined.
@@ -142,7 +172,7 @@ TEST(ReadWholeFile, RefusesAPipeWithoutWaitingForAWriter) {
 #endif
 #endif
 #ifndef SANITIZER_ALLOCATOR
-TEST(ReadWholeFile, ContentThatCannotBeHeldIsOutOfMemory) {
+TEST(ReadWholeFile, AnAnswerThatCannotBeHeldIsOutOfMemory) {
   ScratchFolder scratch;
   const fs::path huge = scratch / "sparse";
   { std::ofstream(huge).put('x'); }
@@ -157,8 +187,9 @@ TEST(ReadWholeFile, ContentThatCannotBeHeldIsOutOfMemory) {
     const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20);
     const rlimit cap{limit, limit};
     setrlimit(RLIMIT_AS, &cap);
-    const auto result = weft::read_whole_file(huge);
-    _exit(!result.ok() && result.error().message == "out of memory" ? 0 : 1);
+    weft::Base64Answer answer;
+    const weft::Status read = weft::read_whole_file(huge, answer);
+    _exit(!read.ok() && read.error().message == "out of memory" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -68,24 +68,29 @@ TEST_F(BridgeTest, RefusesMalformedMessagesWithoutDispatching) {
   auto app = start();
   const std::string key = app.backend.host().invoke_key();
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
+  const std::string echo = Json{{"cmd", "echo"}, {"args", Json::object()}}.dump();
   struct Case {
+    std::string key;
     std::string body;
     std::string error;
   };
   const Case cases[] = {
-      {"not json", "not JSON"},
-      {"[1, 2]", "not a JSON object"},
-      {Json{{"cmd", "echo"}, {"args", Json::object()}}.dump(), "invoke key"},
-      {Json{{"key", "wrong-key-of-20-char"}, {"cmd", "echo"}}.dump(), "invoke key"},
-      {Json{{"key", key.substr(0, 19)}, {"cmd", "echo"}}.dump(), "invoke key"},
-      {Json{{"key", key}, {"cmd", 5}}.dump(), "`cmd`"},
-      {Json{{"key", key}, {"cmd", ""}}.dump(), "`cmd`"},
-      {Json{{"key", key}, {"cmd", "echo"}, {"args", "text"}}.dump(), "`args`"},
-      {Json{{"key", key}, {"cmd", "echo"}, {"args", {{"$weft_bytes", "%%%"}}}}.dump(), "base64"},
-      {Json{{"key", key}, {"cmd", "plugin:app"}}.dump(), "invalid command key"},
+      {key, "not json", "not JSON"},
+      {key, "[1, 2]", "not a JSON object"},
+      {"", echo, "invoke key"},
+      {"wrong-key-of-20-char", echo, "invoke key"},
+      {key.substr(0, 19), echo, "invoke key"},
+      {key + " ", echo, "invoke key"},
+      // The key goes beside the message, never in it: one the page writes there counts for nothing.
+      {"", Json{{"key", key}, {"cmd", "echo"}}.dump(), "invoke key"},
+      {key, Json{{"cmd", 5}}.dump(), "`cmd`"},
+      {key, Json{{"cmd", ""}}.dump(), "`cmd`"},
+      {key, Json{{"cmd", "echo"}, {"args", "text"}}.dump(), "`args`"},
+      {key, Json{{"cmd", "echo"}, {"args", {{"$weft_bytes", "%%%"}}}}.dump(), "base64"},
+      {key, Json{{"cmd", "plugin:app"}}.dump(), "invalid command key"},
   };
   for (const Case& c : cases) {
-    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, c.body)));
+    const Json reply = Json::parse(reply_text(app.backend.post_message_with_key(origin, c.key, c.body)));
     EXPECT_EQ(reply["ok"], false) << c.body;
     EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr(c.error)) << c.body;
   }
@@ -94,20 +99,18 @@ TEST_F(BridgeTest, RefusesMalformedMessagesWithoutDispatching) {
 
 // A message to "echo" whose arguments nest arrays so deep that the whole message is `depth`
 // levels deep: the message object is one level and the arguments' object another.
-std::string nested_message(std::string_view key, std::size_t depth) {
+std::string nested_message(std::size_t depth) {
   const std::size_t arrays = depth - 2;
-  return R"({"key":")" + std::string(key) + R"(","cmd":"echo","args":{"v":)" + std::string(arrays, '[') +
-         std::string(arrays, ']') + "}}";
+  return R"({"cmd":"echo","args":{"v":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}}";
 }
 
 TEST_F(BridgeTest, RefusesMessagesNestedTooDeeply) {
   auto app = start();
-  const std::string key = app.backend.host().invoke_key();
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
-  const Json at_limit = Json::parse(reply_text(app.backend.post_message(origin, nested_message(key, 128))));
+  const Json at_limit = Json::parse(reply_text(app.backend.post_message(origin, nested_message(128))));
   EXPECT_EQ(at_limit["ok"], true);
   for (const std::size_t depth : {129, 100'000}) {
-    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, nested_message(key, depth))));
+    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, nested_message(depth))));
     EXPECT_EQ(reply, (Json{{"ok", false}, {"error", "invalid IPC message: nested deeper than 128 levels"}})) << depth;
   }
   EXPECT_EQ(handler_calls, 1);
@@ -250,23 +253,24 @@ TEST_F(BridgeTest, BytesBesideTheMessageReachTheCommandAsTheyAre) {
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   const std::vector<std::uint8_t> bytes = {0, '"', 0xff, '}', 10};
   struct Case {
+    std::string key;
     Json message;
     Json seen;  // what the command saw; null: refused with `error`
     std::string error;
   };
   const Case cases[] = {
-      {{{"key", key}, {"cmd", "echo"}}, {{"args", Json::object()}, {"payload", true}, {"bytes", true}}, ""},
-      {{{"key", key}, {"cmd", "echo"}, {"args", nullptr}}, {{"args", Json::object()}, {"payload", true}, {"bytes", true}}, ""},
-      {{{"key", key}, {"cmd", "echo"}, {"args", {{"path", "/a"}}}}, {{"args", {{"path", "/a"}}}, {"payload", false}, {"bytes", true}}, ""},
-      {{{"key", key}, {"cmd", "echo"}, {"args", {{"$weft_bytes", "AAEC"}}}}, nullptr, "both inside the text and beside it"},
-      {{{"key", "wrong-key-of-20-char"}, {"cmd", "echo"}}, nullptr, "invoke key"},
-      {{{"key", key}, {"cmd", "nope"}, {"args", Json::object()}}, nullptr, "Command nope not allowed"},
+      {key, {{"cmd", "echo"}}, {{"args", Json::object()}, {"payload", true}, {"bytes", true}}, ""},
+      {key, {{"cmd", "echo"}, {"args", nullptr}}, {{"args", Json::object()}, {"payload", true}, {"bytes", true}}, ""},
+      {key, {{"cmd", "echo"}, {"args", {{"path", "/a"}}}}, {{"args", {{"path", "/a"}}}, {"payload", false}, {"bytes", true}}, ""},
+      {key, {{"cmd", "echo"}, {"args", {{"$weft_bytes", "AAEC"}}}}, nullptr, "both inside the text and beside it"},
+      {"wrong-key-of-20-char", {{"cmd", "echo"}}, nullptr, "invoke key"},
+      {key, {{"cmd", "nope"}, {"args", Json::object()}}, nullptr, "Command nope not allowed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message.dump());
     seen = nullptr;
     received.clear();
-    const Json reply = Json::parse(reply_text(app.backend.post_message(origin, c.message.dump(), bytes)));
+    const Json reply = Json::parse(reply_text(app.backend.post_message_with_key(origin, c.key, c.message.dump(), bytes)));
     if (c.seen.is_null()) {
       EXPECT_EQ(reply["ok"], false);
       EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr(c.error));
@@ -290,11 +294,12 @@ TEST_F(BridgeTest, EveryCallIsAnsweredExactlyOnce) {
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   int replies = 0;
   std::string reply;
-  const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}};
-  app.backend.host().on_page_message(origin, message.dump(), [&](weft::detail::PageReply text) {
-    ++replies;
-    reply = std::get<std::string>(text);
-  });
+  const Json message = {{"cmd", "echo"}};
+  app.backend.host().on_page_message(origin, app.backend.host().invoke_key(), message.dump(),
+                                     [&](weft::detail::PageReply text) {
+                                       ++replies;
+                                       reply = std::get<std::string>(text);
+                                     });
   app.backend.run_until_idle();
   EXPECT_EQ(replies, 1);
   EXPECT_EQ(Json::parse(reply), (Json{{"ok", true}, {"value", "first"}}));
@@ -309,8 +314,8 @@ TEST_F(BridgeTest, AnAnswerFromAnotherThreadReachesThePageOnTheMainThread) {
   });
   const weft::detail::PageOrigin origin{"main", "main", std::string(local_page)};
   std::thread::id replied_on;
-  const Json message = {{"key", app.backend.host().invoke_key()}, {"cmd", "echo"}};
-  app.backend.host().on_page_message(origin, message.dump(),
+  const Json message = {{"cmd", "echo"}};
+  app.backend.host().on_page_message(origin, app.backend.host().invoke_key(), message.dump(),
                                      [&](weft::detail::PageReply) { replied_on = std::this_thread::get_id(); });
   worker.join();
   EXPECT_EQ(replied_on, std::thread::id());

@@ -133,10 +133,9 @@ TEST(SeamTest, DialogsHoldNoThreadAndAnswerInTheOrderTheUserAnswers) {
   std::vector<std::string> replies(3);
   const weft::detail::PageOrigin origin{"main", "main", std::string(shell_test::local_page)};
   for (int i = 0; i < 3; ++i) {
-    const weft::Json message = {{"key", app.backend.host().invoke_key()},
-                                {"cmd", "plugin:dialog|message"},
+    const weft::Json message = {{"cmd", "plugin:dialog|message"},
                                 {"args", {{"message", "number " + std::to_string(i)}}}};
-    app.backend.host().on_page_message(origin, message.dump(), [&replies, i](weft::detail::PageReply reply) { replies[i] = std::get<std::string>(reply); });
+    app.backend.host().on_page_message(origin, app.backend.host().invoke_key(), message.dump(), [&replies, i](weft::detail::PageReply reply) { replies[i] = std::get<std::string>(reply); });
   }
   app.backend.run_until_idle();
   ASSERT_EQ(app.backend.open_dialog_count(), 3u);

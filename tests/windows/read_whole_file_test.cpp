@@ -10,10 +10,26 @@ namespace fs = std::filesystem;
 using windows_test::ScratchFolder;
 using windows_test::write_file;
 
+// The platform's read, its pieces put together as a text.
+weft::Result<std::string> read_whole(const fs::path& path) {
+  struct HeldText final : weft::FileContentSink {
+    weft::Status expect_size(std::uint64_t byte_count) override {
+      text.reserve(static_cast<std::size_t>(byte_count));
+      return {};
+    }
+    weft::Status take(std::span<const std::uint8_t> piece) override {
+      text.append(piece.begin(), piece.end());
+      return {};
+    }
+    std::string text;
+  } held;
+  if (weft::Status read = weft::native_services()->read_whole_file(path, held); !read) return read.error();
+  return std::move(held.text);
+}
+
 std::string read_as_text(const fs::path& path) {
-  auto read = weft::native_services()->read_whole_file(path);
-  if (!read) return "error: " + read.error().message;
-  return std::string(read->begin(), read->end());
+  weft::Result<std::string> read = read_whole(path);
+  return read ? std::move(read).value() : "error: " + read.error().message;
 }
 
 TEST(WindowsReadWholeFile, ReadsEveryByteOfFilesOfAnySize) {
@@ -31,7 +47,7 @@ TEST(WindowsReadWholeFile, ReadsEveryByteOfFilesOfAnySize) {
 
 // Wine words the system's messages its own way; the number and a message of some words are what
 // both systems agree on.
-void expect_os_error(const weft::Result<std::vector<std::uint8_t>>& read, int code) {
+void expect_os_error(const weft::Result<std::string>& read, int code) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().os_code, code);
   const std::string suffix = " (os error " + std::to_string(code) + ")";
@@ -43,17 +59,17 @@ void expect_os_error(const weft::Result<std::vector<std::uint8_t>>& read, int co
 
 TEST(WindowsReadWholeFile, SystemErrorsCarryTheirNumber) {
   ScratchFolder scratch;
-  expect_os_error(weft::native_services()->read_whole_file(scratch / L"missing.jpg"), ERROR_FILE_NOT_FOUND);
-  expect_os_error(weft::native_services()->read_whole_file(scratch / L"no/such/folder.jpg"), ERROR_PATH_NOT_FOUND);
-  expect_os_error(weft::native_services()->read_whole_file(scratch.path()), ERROR_ACCESS_DENIED);
+  expect_os_error(read_whole(scratch / L"missing.jpg"), ERROR_FILE_NOT_FOUND);
+  expect_os_error(read_whole(scratch / L"no/such/folder.jpg"), ERROR_PATH_NOT_FOUND);
+  expect_os_error(read_whole(scratch.path()), ERROR_ACCESS_DENIED);
 }
 
 TEST(WindowsReadWholeFile, DevicesAreRefusedWithoutWaiting) {
   for (const wchar_t* device : {L"NUL", L"CONIN$"}) {
-    const auto read = weft::native_services()->read_whole_file(device);
+    const auto read = read_whole(device);
     ASSERT_FALSE(read.ok()) << "read " << device;
   }
-  EXPECT_EQ(weft::native_services()->read_whole_file(L"NUL").error().message, "not a regular file");
+  EXPECT_EQ(read_whole(L"NUL").error().message, "not a regular file");
 }
 
 TEST(WindowsReadWholeFile, OthersMayReadWriteAndDeleteMeanwhile) {
@@ -75,7 +91,7 @@ TEST(WindowsReadWholeFile, AFileHeldWithoutSharedReadingIsASharingError) {
   const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  expect_os_error(weft::native_services()->read_whole_file(path), ERROR_SHARING_VIOLATION);
+  expect_os_error(read_whole(path), ERROR_SHARING_VIOLATION);
   CloseHandle(holder);
 }
 

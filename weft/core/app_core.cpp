@@ -181,14 +181,14 @@ const InstalledFacility* AppCore::find_facility(std::string_view name) const {
   return found == facilities_.end() ? nullptr : &*found;
 }
 
-void AppCore::on_page_message(const PageOrigin& origin, std::string_view body,
+void AppCore::on_page_message(const PageOrigin& origin, std::string_view key, std::string_view body,
                               std::function<void(PageReply reply)> reply) {
-  handle_page_message(*this, origin, body, std::nullopt, std::move(reply));
+  handle_page_message(*this, origin, key, body, std::nullopt, std::move(reply));
 }
 
-void AppCore::on_page_bytes_message(const PageOrigin& origin, std::string_view body, std::vector<std::uint8_t> bytes,
-                                    std::function<void(PageReply reply)> reply) {
-  handle_page_message(*this, origin, body, std::move(bytes), std::move(reply));
+void AppCore::on_page_bytes_message(const PageOrigin& origin, std::string_view key, std::string_view body,
+                                    std::vector<std::uint8_t> bytes, std::function<void(PageReply reply)> reply) {
+  handle_page_message(*this, origin, key, body, std::move(bytes), std::move(reply));
 }
 
 void AppCore::on_menu_item(std::string_view id) {

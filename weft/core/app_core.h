@@ -92,10 +92,10 @@ class AppCore final : public BackendHost, public std::enable_shared_from_this<Ap
   // BackendHost
   void on_loop_ready() override;
   void run_main_thread_tasks() override;
-  void on_page_message(const PageOrigin& origin, std::string_view body,
+  void on_page_message(const PageOrigin& origin, std::string_view key, std::string_view body,
                        std::function<void(PageReply reply)> reply) override;
-  void on_page_bytes_message(const PageOrigin& origin, std::string_view body, std::vector<std::uint8_t> bytes,
-                             std::function<void(PageReply reply)> reply) override;
+  void on_page_bytes_message(const PageOrigin& origin, std::string_view key, std::string_view body,
+                             std::vector<std::uint8_t> bytes, std::function<void(PageReply reply)> reply) override;
   void on_menu_item(std::string_view id) override;
   void on_quit_requested() override;
   void on_page_address(std::string_view webview_label, std::string_view url) override;

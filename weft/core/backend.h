@@ -49,9 +49,9 @@ struct WindowContent {
   // Installed into the top frame of every page, in the main world, at document start, in order:
   // the page-side command channel, the page API, the facilities' scripts. Before them the backend
   // provides its transport, `window.__WEFT_IPC__.post(message_text[, bytes])`, which returns a
-  // Promise of the reply text or of a Uint8Array (see PageReply) and puts the invoke key into the
-  // message's "key" where the page cannot read it. Bytes given beside the text (a Uint8Array)
-  // reach on_page_bytes_message as they are.
+  // Promise of the reply text or of a Uint8Array (see PageReply) and sends the invoke key with the
+  // message where the page cannot read it. Bytes given beside the text (a Uint8Array) reach
+  // on_page_bytes_message as they are.
   std::vector<std::string> user_scripts;
   std::string content_security_policy;  // for the shell's own content; may be empty
   Icon icon;                            // RGBA rows from the top; none when empty
@@ -64,14 +64,15 @@ class BackendHost {
   virtual void on_loop_ready() = 0;
   // Called on the main thread after wake_main_loop.
   virtual void run_main_thread_tasks() = 0;
-  // A message from a page's bridge (the text the page handed to `__WEFT_IPC__.post`). The core
-  // calls `reply` exactly once, on the main thread.
-  virtual void on_page_message(const PageOrigin& origin, std::string_view body,
+  // A message from a page's bridge (the text the page handed to `__WEFT_IPC__.post`) and the
+  // invoke key the transport sent with it, which the core checks. The core calls `reply` exactly
+  // once, on the main thread.
+  virtual void on_page_message(const PageOrigin& origin, std::string_view key, std::string_view body,
                                std::function<void(PageReply reply)> reply) = 0;
   // The same with a bytes body beside the message text (`__WEFT_IPC__.post(text, bytes)`): the
   // bytes travel as their own part of the message, never inside its JSON.
-  virtual void on_page_bytes_message(const PageOrigin& origin, std::string_view body, std::vector<std::uint8_t> bytes,
-                                     std::function<void(PageReply reply)> reply) = 0;
+  virtual void on_page_bytes_message(const PageOrigin& origin, std::string_view key, std::string_view body,
+                                     std::vector<std::uint8_t> bytes, std::function<void(PageReply reply)> reply) = 0;
   // A click on (or the shortcut of) a text item of any menu; predefined items act by themselves,
   // except Quit, which asks the core to stop.
   virtual void on_menu_item(std::string_view id) = 0;

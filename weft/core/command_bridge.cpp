@@ -1,14 +1,13 @@
 #include "command_bridge.h"
 
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 
 #include "app_core.h"
 #include "invoke_key.h"
 #include "json_depth.h"
+#include "page_reply_frame.h"
 #include "weft/access.h"
 #include "weft/base64.h"
 
@@ -37,41 +36,18 @@ std::string reply_around(std::string_view frame, const Json& value) {
   nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ',
                                             Json::error_handler_t::replace);
   writer.dump(value, false, false, 0);
-  text += '}';
+  text += reply_tail;
   return text;
 }
 
-std::string value_reply(const Json& value) { return reply_around(R"({"ok":true,"value":)", value); }
+std::string value_reply(const Json& value) { return reply_around(value_reply_head, value); }
 
-// The bytes are let go as soon as their text is written.
-Result<std::string> base64_reply(std::vector<std::uint8_t> bytes) {
-  constexpr std::string_view head = R"({"ok":true,"value":")";
-  constexpr std::string_view tail = R"("})";
-  std::string text;
-  try {
-    text.resize(head.size() + base64_length(bytes.size()) + tail.size());
-  } catch (const std::bad_alloc&) {
-    return make_error("out of memory");
-  } catch (const std::length_error&) {
-    return make_error("out of memory");
-  }
-  head.copy(text.data(), head.size());
-  encode_base64_into(bytes, text.data() + head.size());
-  std::vector<std::uint8_t>().swap(bytes);
-  tail.copy(text.data() + text.size() - tail.size(), tail.size());
-  return text;
-}
-
-std::string error_reply(const Error& error) { return reply_around(R"({"ok":false,"error":)", Json(error.message)); }
+std::string error_reply(const Error& error) { return reply_around(error_reply_head, Json(error.message)); }
 
 PageReply answer_reply(Result<Invocation::Answer> answer) {
   if (!answer) return error_reply(answer.error());
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&answer.value())) return std::move(*bytes);
-  if (auto* base64 = std::get_if<Invocation::Base64Text>(&answer.value())) {
-    Result<std::string> text = base64_reply(std::move(base64->bytes));
-    if (!text) return error_reply(text.error());
-    return std::move(text).value();
-  }
+  if (auto* base64 = std::get_if<Base64Answer>(&answer.value())) return finish_reply(std::move(*base64));
   return value_reply(std::get<Json>(answer.value()));
 }
 
@@ -91,28 +67,24 @@ Invocation::Responder make_responder(AppCore& core, std::function<void(PageReply
 
 }  // namespace
 
-Result<PageMessage> parse_page_message(std::string_view body, std::string_view invoke_key) {
+Result<PageMessage> parse_page_message(std::string_view body) {
   if (body.size() > max_message_bytes) {
     return invalid_message("larger than " + std::to_string(max_message_bytes) + " bytes");
   }
   if (json_nests_deeper_than(body, max_message_depth)) {
     return invalid_message("nested deeper than " + std::to_string(max_message_depth) + " levels");
   }
-  const Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  Json message = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) return invalid_message("not JSON");
   if (!message.is_object()) return invalid_message("not a JSON object");
 
-  const auto key = message.find("key");
-  if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key)) {
-    return invalid_message("missing or wrong invoke key");
-  }
   const auto command = message.find("cmd");
   if (command == message.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
     return invalid_message("`cmd` must be a non-empty text");
   }
 
   PageMessage parsed;
-  parsed.command_key = command->get<std::string>();
+  parsed.command_key = std::move(command->get_ref<std::string&>());
   const auto args = message.find("args");
   if (args == message.end() || args->is_null()) return parsed;
   if (!args->is_object()) return invalid_message("`args` must be an object");
@@ -125,7 +97,7 @@ Result<PageMessage> parse_page_message(std::string_view body, std::string_view i
     parsed.bytes = std::move(bytes).value();
     return parsed;
   }
-  parsed.args = *args;
+  parsed.args = std::move(*args);
   return parsed;
 }
 
@@ -139,9 +111,12 @@ Result<CommandKey> split_command_key(std::string_view key) {
   return CommandKey{rest.substr(0, bar), rest.substr(bar + 1)};
 }
 
-void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
+void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view invoke_key, std::string_view body,
                          std::optional<std::vector<std::uint8_t>> bytes, std::function<void(PageReply reply)> reply) {
-  Result<PageMessage> message = parse_page_message(body, core.invoke_key());
+  if (!same_key(invoke_key, core.invoke_key())) {
+    return reply(error_reply(invalid_message("missing or wrong invoke key")));
+  }
+  Result<PageMessage> message = parse_page_message(body);
   if (!message) return reply(error_reply(message.error()));
   if (bytes) {
     if (message->bytes) return reply(error_reply(invalid_message("the bytes came both inside the text and beside it")));

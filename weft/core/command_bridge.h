@@ -1,10 +1,10 @@
-// The native side of the command bridge: a page message is read, its invoke key checked, its
-// command key checked against the access table for the page it came from, and only then
-// dispatched to the application's handler or a facility's command. Every message is answered
-// exactly once.
+// The native side of the command bridge: the invoke key that came with a page message is checked,
+// the message read, its command key checked against the access table for the page it came from,
+// and only then dispatched to the application's handler or a facility's command. Every message
+// is answered exactly once.
 //
 // A page message is JSON text:
-//   {"key": <invoke key>, "cmd": <command key>, "args": <object of arguments>}
+//   {"cmd": <command key>, "args": <object of arguments>}
 // where the arguments may instead be the bytes marker {"$weft_bytes": <base64 text>} for a call
 // whose body is raw bytes. Large bytes travel beside the text instead, as the message's own bytes
 // part: then the arguments are absent (the bytes are the call's body) or an object (the bytes go
@@ -38,8 +38,8 @@ struct PageMessage {
   std::optional<std::vector<std::uint8_t>> bytes;
 };
 
-// The message's content once its shape and key are right.
-Result<PageMessage> parse_page_message(std::string_view body, std::string_view invoke_key);
+// The message's content once its shape is right.
+Result<PageMessage> parse_page_message(std::string_view body);
 
 // "plugin:NAME|cmd" split into its facility and command; an app command has no facility.
 struct CommandKey {
@@ -48,7 +48,8 @@ struct CommandKey {
 };
 Result<CommandKey> split_command_key(std::string_view key);
 
-void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view body,
+// `invoke_key` is the key the backend's transport sent with the message.
+void handle_page_message(AppCore& core, const PageOrigin& origin, std::string_view invoke_key, std::string_view body,
                          std::optional<std::vector<std::uint8_t>> bytes, std::function<void(PageReply reply)> reply);
 
 }  // namespace weft::detail

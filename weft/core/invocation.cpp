@@ -100,7 +100,7 @@ void Invocation::resolve(Json value) { respond(Answer(std::move(value))); }
 
 void Invocation::resolve_bytes(std::vector<std::uint8_t> bytes) { respond(Answer(std::move(bytes))); }
 
-void Invocation::resolve_base64(std::vector<std::uint8_t> bytes) { respond(Answer(Base64Text{std::move(bytes)})); }
+void Invocation::resolve_base64(Base64Answer answer) { respond(Answer(std::move(answer))); }
 
 void Invocation::reject(std::string text) { respond(make_error(std::move(text))); }
 

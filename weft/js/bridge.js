@@ -50,32 +50,42 @@
     return { $weft_bytes: toBase64(asBytes(data)) };
   }
 
-  async function send(cmd, args, bytes) {
-    const ipc = window.__WEFT_IPC__;
-    if (!ipc || typeof ipc.post !== 'function') throw 'the native bridge is not available';
-    let message;
-    try {
-      message = JSON.stringify(args === undefined ? { cmd: cmd } : { cmd: cmd, args: args });
-    } catch (error) {
-      // Arguments nested too deeply for the engine's stack, cyclic ones or BigInts.
-      throw 'invalid IPC message: ' + String((error && error.message) || error);
-    }
-    const replyText = await (bytes ? ipc.post(message, bytes) : ipc.post(message));
-    // A call answered with bytes resolves to them, a Uint8Array; every other reply is JSON text.
+  // A call answered with bytes resolves to them, a Uint8Array; every other reply is JSON text.
+  function fromReply(replyText) {
     if (ArrayBuffer.isView(replyText)) return replyText;
     const reply = typeof replyText === 'string' ? JSON.parse(replyText) : replyText;
     if (reply && reply.ok === true) return reply.value;
     throw reply ? reply.error : 'no reply from the native side';
   }
 
-  async function invoke(cmd, args, options) {
-    if (mockHandler) return mockHandler(cmd, args, options);
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      const bytes = asBytes(args);
-      if (bytes.byteLength > inlineBytesLimit) return send(cmd, undefined, bytes);
-      return send(cmd, bytesValue(bytes));
+  // Plain functions handing on the transport's promise, not async ones: each async layer would
+  // add its own promise and turns of the job queue to every call.
+  function send(cmd, args, bytes) {
+    const ipc = window.__WEFT_IPC__;
+    if (!ipc || typeof ipc.post !== 'function') return Promise.reject('the native bridge is not available');
+    let message;
+    try {
+      message = JSON.stringify(args === undefined ? { cmd: cmd } : { cmd: cmd, args: args });
+    } catch (error) {
+      // Arguments nested too deeply for the engine's stack, cyclic ones or BigInts.
+      return Promise.reject('invalid IPC message: ' + String((error && error.message) || error));
     }
-    return send(cmd, args === undefined ? {} : args);
+    return (bytes ? ipc.post(message, bytes) : ipc.post(message)).then(fromReply);
+  }
+
+  // Whatever goes wrong on the way rejects the call, as it would in an async function.
+  function invoke(cmd, args, options) {
+    try {
+      if (mockHandler) return Promise.resolve(mockHandler(cmd, args, options));
+      if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
+        const bytes = asBytes(args);
+        if (bytes.byteLength > inlineBytesLimit) return send(cmd, undefined, bytes);
+        return send(cmd, bytesValue(bytes));
+      }
+      return send(cmd, args === undefined ? {} : args);
+    } catch (error) {
+      return Promise.reject(error);
+    }
   }
 
   // A call whose argument `key` is bytes (a Uint8Array or an ArrayBuffer): small ones go in the

@@ -2,17 +2,15 @@
 
 #include <libsoup/soup.h>
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 #include <string_view>
 
 #include "gobject_ptr.h"
+#include "handed_answers_gtk.h"
 #include "main_thread_gtk.h"
 #include "own_content_scheme_gtk.h"
 #include "weft/base64.h"
@@ -43,71 +41,9 @@ detail::PageOrigin page_origin(const Bridge& bridge, std::string_view page_url) 
   return origin;
 }
 
-// Bytes answers larger than this are handed out by a one-time address rather than as base64 in
-// the reply: a fetch of the shell's own scheme carries them as bytes, and they are held once.
-constexpr std::size_t inline_bytes_limit = 64 * 1024;
-// An address that is not fetched by then is forgotten with its bytes.
-constexpr guint handed_bytes_seconds = 60;
-
-// Large bytes answers waiting to be fetched, each under an unguessable token, for the one web
-// view whose page asked for them. Main thread only.
-class HandedBytes {
- public:
-  // The address the view's page fetches the bytes from, once.
-  static std::string hand_out(WebKitWebView* view, std::vector<std::uint8_t> bytes) {
-    // The system's cryptographic source, as for the invoke key; 64 hex digits.
-    std::uint8_t random[32];
-    randombytes_buf(random, sizeof random);
-    char hex[2 * sizeof random + 1];
-    const std::string token(sodium_bin2hex(hex, sizeof hex, random, sizeof random));
-    auto entry = std::make_unique<Entry>();
-    entry->bytes = std::move(bytes);
-    g_weak_ref_init(&entry->view, view);
-    auto* key = new std::string(token);
-    entry->expiry = g_timeout_add_seconds_full(
-        G_PRIORITY_DEFAULT, handed_bytes_seconds,
-        [](gpointer data) {
-          const auto* expired = static_cast<const std::string*>(data);
-          if (auto found = table().find(*expired); found != table().end()) {
-            found->second->expiry = 0;
-            table().erase(found);
-          }
-          return G_SOURCE_REMOVE;
-        },
-        key, [](gpointer data) { delete static_cast<std::string*>(data); });
-    table().emplace(token, std::move(entry));
-    return std::string(page_bridge_bytes_endpoint) + token;
-  }
-
-  // The bytes under `token`, taken: only for the view they were handed to, and only once.
-  static std::optional<std::vector<std::uint8_t>> take(std::string_view token, WebKitWebView* view) {
-    const auto found = table().find(token);
-    if (found == table().end()) return std::nullopt;
-    GObjectPtr<GObject> owner(static_cast<GObject*>(g_weak_ref_get(&found->second->view)));
-    if (!owner || owner.get() != G_OBJECT(view)) return std::nullopt;
-    std::vector<std::uint8_t> bytes = std::move(found->second->bytes);
-    table().erase(found);
-    return bytes;
-  }
-
- private:
-  struct Entry {
-    Entry() = default;
-    Entry(const Entry&) = delete;
-    Entry& operator=(const Entry&) = delete;
-    ~Entry() {
-      if (expiry != 0) g_source_remove(expiry);
-      g_weak_ref_clear(&view);
-    }
-    std::vector<std::uint8_t> bytes;
-    GWeakRef view{};
-    guint expiry = 0;
-  };
-  static std::map<std::string, std::unique_ptr<Entry>, std::less<>>& table() {
-    static std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries;
-    return entries;
-  }
-};
+// Answers larger than this are not carried in the script reply itself but handed out (see
+// HandedAnswers).
+constexpr std::size_t inline_answer_limit = 64 * 1024;
 
 // One page call awaiting its answer. Whatever happens to the answer callback (answered, dropped,
 // destroyed on another thread), WebKit's reply object is answered once and released on the main
@@ -151,14 +87,19 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   }
 
  private:
-  // The answer's text is handed to the engine as it is, without another copy of it here.
+  // A large reply text is taken by the bridge's world in pieces: {"pieces": <token>, "count": <n>}.
   JSCValue* page_value(std::string text) {
-    auto* owned = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-    g_bytes_unref(bytes);
-    return value;
+    if (text.size() > inline_answer_limit) {
+      if (GObjectPtr<WebKitWebView> view = asking_view()) {
+        const double count = static_cast<double>(HandedAnswers::piece_count(text.size()));
+        JSCValue* object = object_with(
+            "pieces", HandedAnswers::hand_out(view.get(), bytes_holding(std::move(text)), HandedAnswers::Way::in_pieces));
+        GObjectPtr<JSCValue> pieces(jsc_value_new_number(context_, count));
+        jsc_value_object_set_property(object, "count", pieces.get());
+        return object;
+      }
+    }
+    return text_value(bytes_holding(std::move(text)));
   }
 
   // The engine carries no binary value from here to the page (an ArrayBuffer arrives as an empty
@@ -168,21 +109,39 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   // Large ones are fetched instead, by a one-time address of the shell's own scheme:
   // {"fetch": <address>}.
   JSCValue* page_value(std::vector<std::uint8_t> content) {
-    if (content.size() > inline_bytes_limit) {
-      GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
-      if (view) {
-        GObjectPtr<JSCValue> address(page_value(HandedBytes::hand_out(view.get(), std::move(content))));
-        JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
-        jsc_value_object_set_property(object, "fetch", address.get());
-        return object;
+    if (content.size() > inline_answer_limit) {
+      if (GObjectPtr<WebKitWebView> view = asking_view()) {
+        const std::string token =
+            HandedAnswers::hand_out(view.get(), bytes_holding(std::move(content)), HandedAnswers::Way::fetched);
+        return object_with("fetch", page_bridge_bytes_endpoint + token);
       }
     }
     std::string text = encode_base64(content);
     std::vector<std::uint8_t>().swap(content);
-    GObjectPtr<JSCValue> encoded(page_value(std::move(text)));
+    GObjectPtr<JSCValue> encoded(text_value(bytes_holding(std::move(text))));
     JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
     jsc_value_object_set_property(object, "base64", encoded.get());
     return object;
+  }
+
+  // The text is handed to the engine as it is held (taken over), without another copy here.
+  JSCValue* text_value(GBytes* text) {
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, text);
+    g_bytes_unref(text);
+    return value;
+  }
+
+  // {<name>: <text>}.
+  JSCValue* object_with(const char* name, std::string text) {
+    GObjectPtr<JSCValue> value(text_value(bytes_holding(std::move(text))));
+    JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
+    jsc_value_object_set_property(object, name, value.get());
+    return object;
+  }
+
+  // The web view whose page asked, while it is there.
+  GObjectPtr<WebKitWebView> asking_view() {
+    return GObjectPtr<WebKitWebView>(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
   }
 
   WebKitScriptMessageReply* reply_;
@@ -190,27 +149,40 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
   GWeakRef view_{};
 };
 
-// A text property as the engine's UTF-8, held rather than copied.
-class TextProperty {
+// A script message's text as the engine's UTF-8, held rather than copied, and read as the bridge's
+// world writes it: the invoke key, a line break, the page's address, a line break and the message
+// text. Neither the key nor a serialised address holds a line break.
+class ScriptMessage {
  public:
-  TextProperty(JSCValue* object, const char* name) {
-    GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-    if (value && jsc_value_is_string(value.get())) bytes_ = jsc_value_to_string_as_bytes(value.get());
-  }
-  TextProperty(const TextProperty&) = delete;
-  TextProperty& operator=(const TextProperty&) = delete;
-  ~TextProperty() {
-    if (bytes_) g_bytes_unref(bytes_);
-  }
-  std::string_view text() const {
-    if (!bytes_) return {};
+  explicit ScriptMessage(JSCValue* message) {
+    if (!jsc_value_is_string(message)) return;
+    bytes_ = jsc_value_to_string_as_bytes(message);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
-    return data ? std::string_view(data, size) : std::string_view();
+    const std::string_view text = data ? std::string_view(data, size) : std::string_view();
+    const std::size_t key_end = text.find('\n');
+    if (key_end == std::string_view::npos) return;
+    const std::size_t url_end = text.find('\n', key_end + 1);
+    if (url_end == std::string_view::npos) return;
+    key_ = text.substr(0, key_end);
+    page_url_ = text.substr(key_end + 1, url_end - key_end - 1);
+    body_ = text.substr(url_end + 1);
+    complete_ = true;
   }
+  ScriptMessage(const ScriptMessage&) = delete;
+  ScriptMessage& operator=(const ScriptMessage&) = delete;
+  ~ScriptMessage() {
+    if (bytes_) g_bytes_unref(bytes_);
+  }
+  bool complete() const { return complete_; }
+  std::string_view key() const { return key_; }
+  std::string_view page_url() const { return page_url_; }
+  std::string_view body() const { return body_; }
 
  private:
   GBytes* bytes_ = nullptr;
+  bool complete_ = false;
+  std::string_view key_, page_url_, body_;
 };
 
 gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
@@ -220,27 +192,29 @@ gboolean refuse(WebKitScriptMessageReply* reply, const char* why) {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& bridge = *static_cast<Bridge*>(data);
-  if (!jsc_value_is_object(message)) return refuse(reply, "the message did not come from the page bridge");
+  const ScriptMessage text(message);
+  if (!text.complete()) return refuse(reply, "the message did not come from the page bridge");
   GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
   if (!view) return refuse(reply, "the web view is gone");
-  const TextProperty page_url(message, "url");
-  const detail::PageOrigin origin = page_origin(bridge, page_url.text());
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), view.get());
-  const TextProperty body(message, "body");
-  bridge.host->on_page_message(origin, body.text(),
+  bridge.host->on_page_message(page_origin(bridge, text.page_url()), text.key(), text.body(),
                                [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return TRUE;
 }
 
-// Answers a request of the bridge's address with a reply: JSON text or bytes, held by the
-// response and let go when the engine has read them. Only `allowed_origin`, the calling page's,
-// may read it.
+// Answers a request of the bridge's address with `body` (taken over): bytes, or the JSON text of
+// a reply, held by the response and let go when the engine has read it. Only `allowed_origin`,
+// the calling page's, may read it.
+void finish_with(WebKitURISchemeRequest* request, GBytes* body, bool bytes, const char* allowed_origin) {
+  std::vector<std::pair<const char*, std::string>> extra = {{"Cache-Control", "no-store"}};
+  if (allowed_origin && *allowed_origin) extra.emplace_back("Access-Control-Allow-Origin", allowed_origin);
+  finish_with_body(request, body, bytes ? "application/octet-stream" : "application/json", extra);
+}
+
 void finish_with(WebKitURISchemeRequest* request, detail::PageReply answer, const std::string& allowed_origin) {
   const bool bytes = std::holds_alternative<std::vector<std::uint8_t>>(answer);
   GBytes* body = std::visit([](auto& content) { return bytes_holding(std::move(content)); }, answer);
-  std::vector<std::pair<const char*, std::string>> extra = {{"Cache-Control", "no-store"}};
-  if (!allowed_origin.empty()) extra.emplace_back("Access-Control-Allow-Origin", allowed_origin);
-  finish_with_body(request, body, bytes ? "application/octet-stream" : "application/json", extra);
+  finish_with(request, body, bytes, allowed_origin.c_str());
 }
 
 // A bytes request awaiting its answer; like PendingReply, it answers WebKit's request once, on the
@@ -335,12 +309,25 @@ Result<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request, 
 void serve_handed_bytes(WebKitURISchemeRequest* request, std::string_view token) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (method && std::strcmp(method, "GET") == 0 && view) bytes = HandedBytes::take(token, view);
+  GBytes* bytes = method && std::strcmp(method, "GET") == 0 && view ? HandedAnswers::take(token, view) : nullptr;
   if (!bytes) return PendingRequest::fail(request, "no such answer");
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  finish_with(request, std::move(*bytes), origin ? origin : "");
+  finish_with(request, bytes, true, headers ? soup_message_headers_get_one(headers, "Origin") : nullptr);
+}
+
+// The bridge's world asks for the next piece of a reply text handed out to its view.
+gboolean on_piece_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                          gpointer data) {
+  auto& bridge = *static_cast<Bridge*>(data);
+  GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&bridge.view)));
+  if (!view || !jsc_value_is_string(message)) return refuse(reply, "no such answer");
+  GCharPtr token(jsc_value_to_string(message));
+  GBytes* piece = HandedAnswers::take_piece(token.get(), view.get());
+  if (!piece) return refuse(reply, "no such answer");
+  GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(message), piece));
+  g_bytes_unref(piece);
+  webkit_script_message_reply_return_value(reply, value.get());
+  return TRUE;
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
@@ -385,9 +372,10 @@ bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
     return true;
   }
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* key = headers ? soup_message_headers_get_one(headers, "X-Weft-Key") : nullptr;
   const std::optional<std::string> message = encoded_header(headers, "X-Weft-Message");
   const std::optional<std::string> page_url = encoded_header(headers, "X-Weft-Page");
-  if (!message || !page_url) {
+  if (!key || !message || !page_url) {
     PendingRequest::fail(request, "the message did not come from the page bridge");
     return true;
   }
@@ -399,7 +387,7 @@ bool serve_page_bridge_request(WebKitURISchemeRequest* request) {
   }
   const char* allowed = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   auto pending = std::make_shared<PendingRequest>(request, allowed ? allowed : "");
-  bridge->host->on_page_bytes_message(origin, *message, std::move(*bytes),
+  bridge->host->on_page_bytes_message(origin, key, *message, std::move(*bytes),
                                       [pending](detail::PageReply answer) { pending->answer(std::move(answer)); });
   return true;
 }
@@ -421,6 +409,11 @@ void install_page_bridge(WebKitWebView* view, detail::BackendHost& host, const P
                         },
                         GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, page_bridge_handler,
+                                                                         page_bridge_world);
+  // The bridge itself goes with the message handler above.
+  const std::string piece_signal = std::string("script-message-with-reply-received::") + page_bridge_piece_handler;
+  g_signal_connect(manager, piece_signal.c_str(), G_CALLBACK(on_piece_message), bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, page_bridge_piece_handler,
                                                                          page_bridge_world);
   add_script(manager, isolated_bridge_script(host.invoke_key()), page_bridge_world);
   add_script(manager, std::string(linux_js::page_bridge_main), nullptr);

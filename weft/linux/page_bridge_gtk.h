@@ -17,6 +17,8 @@ namespace weft::linux_gtk {
 
 inline constexpr char page_bridge_world[] = "weft-bridge";
 inline constexpr char page_bridge_handler[] = "weft";
+// Where the bridge's world takes a large reply text, one piece a message.
+inline constexpr char page_bridge_piece_handler[] = "weftPiece";
 // Where the bridge's world sends a message with bytes: a request of the shell's own scheme, on a
 // host of its own, apart from the shell's content.
 inline constexpr char page_bridge_bytes_endpoint[] = "weft://bridge/";

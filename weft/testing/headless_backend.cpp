@@ -189,13 +189,22 @@ detail::PageReply HeadlessBackend::wait_for_reply(
 }
 
 detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body) {
-  return wait_for_reply([&](auto reply) { host_->on_page_message(origin, body, std::move(reply)); });
+  return post_message_with_key(origin, host_->invoke_key(), body);
 }
 
 detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body,
                                                 std::vector<std::uint8_t> bytes) {
-  return wait_for_reply(
-      [&](auto reply) { host_->on_page_bytes_message(origin, body, std::move(bytes), std::move(reply)); });
+  return post_message_with_key(origin, host_->invoke_key(), body, std::move(bytes));
+}
+
+detail::PageReply HeadlessBackend::post_message_with_key(const detail::PageOrigin& origin, std::string_view key,
+                                                         std::string_view body,
+                                                         std::optional<std::vector<std::uint8_t>> bytes) {
+  if (bytes) {
+    return wait_for_reply(
+        [&](auto reply) { host_->on_page_bytes_message(origin, key, body, std::move(*bytes), std::move(reply)); });
+  }
+  return wait_for_reply([&](auto reply) { host_->on_page_message(origin, key, body, std::move(reply)); });
 }
 
 detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std::string_view page_url,
@@ -205,7 +214,7 @@ detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std
   if (window_label.empty()) window_label = webview_label;
   show_address(webview_label, page_url);
   const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url)};
-  const Json message = {{"key", host_->invoke_key()}, {"cmd", command}, {"args", args}};
+  const Json message = {{"cmd", command}, {"args", args}};
   if (bytes) return post_message(origin, message.dump(), std::move(*bytes));
   return post_message(origin, message.dump());
 }

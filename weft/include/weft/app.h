@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "weft/base64_answer.h"
 #include "weft/context.h"
 #include "weft/json.h"
 #include "weft/platform.h"
@@ -187,13 +188,7 @@ class AppHandle {
 // answer later from another thread; an invocation dropped unanswered is rejected.
 class Invocation {
  public:
-  // Bytes whose answer is the JSON text of their base64.
-  struct Base64Text {
-    std::vector<std::uint8_t> bytes;
-  };
-  // A JSON value, or raw bytes: those reach the page as a Uint8Array, never as a JSON array of
-  // numbers (each backend carries them the fastest way its engine has).
-  using Answer = std::variant<Json, std::vector<std::uint8_t>, Base64Text>;
+  using Answer = std::variant<Json, std::vector<std::uint8_t>, Base64Answer>;
   using Responder = std::function<void(Result<Answer>)>;
   Invocation(std::string command, Json args, AppHandle app, WebviewHandle webview, Responder responder);
   // A call whose body is raw bytes instead of a JSON object of arguments.
@@ -233,9 +228,8 @@ class Invocation {
   // The page's promise resolves to a Uint8Array of these bytes; they are moved, not copied, on
   // their way to the backend (for file contents and other large binary answers).
   void resolve_bytes(std::vector<std::uint8_t> bytes);
-  // Resolves to a text, the bytes' base64, which is encoded straight into the reply: a large
-  // answer is held once as bytes and once as its reply, and is never copied between.
-  void resolve_base64(std::vector<std::uint8_t> bytes);
+  // Resolves to a text, the base64 that was written straight into the reply (see Base64Answer).
+  void resolve_base64(Base64Answer answer);
   void reject(std::string text);
   // An error value answers with its text; a value resolves.
   void answer(Result<Json> result);

@@ -16,6 +16,7 @@
 
 #include "weft/base_directory.h"
 #include "weft/desktop_notifications.h"
+#include "weft/file_content_sink.h"
 #include "weft/file_system.h"
 #include "weft/folder_watcher.h"
 #include "weft/image.h"
@@ -41,9 +42,10 @@ class PlatformServices {
  public:
   virtual ~PlatformServices() = default;
 
-  // The file's whole content, read until the system reports its end. Only regular files are
-  // read; errors are worded as the system words them, with the "(os error N)" number.
-  virtual Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) const = 0;
+  // The file's whole content, read until the system reports its end, handed to `sink` as it is
+  // read. Only regular files are read; errors are worded as the system words them, with the
+  // "(os error N)" number, or are the sink's own.
+  virtual Status read_whole_file(const std::filesystem::path& path, FileContentSink& sink) const = 0;
   // A recursive watcher with its own thread; it watches nothing until FolderWatcher::watch.
   virtual Result<FolderWatcher> create_folder_watcher(FolderChangeHandler handler) const = 0;
 

@@ -1,6 +1,6 @@
 // The page bridge's native half. It runs in the top frame only, in a script world of its own
 // that the page's scripts cannot reach, so only it can post to the message handler and only it
-// knows the invoke key, which it puts into every message. With each message goes the address of
+// knows the invoke key, which goes with every message. With each message goes the address of
 // the document it came from, as this world sees it: the native side accepts a message only while
 // that is still the web view's address, so a page that is being replaced cannot speak in the
 // name of its successor.
@@ -10,18 +10,21 @@
 // answered to a script message), and the message text is not parsed here. Bytes (a Uint8Array)
 // and failures go as objects, {id, message, bytes}, {id, bytes} and {id, error}, which the
 // engine copies across.
+// A script message is one text: the key, the address and the message text joined by line
+// breaks, which neither the key nor a serialised address holds (a space it may: a data: address
+// keeps its own). One text is all the native side reads.
 // A script message carries no bytes (the engine turns a typed array into an object of numbered
 // fields), so a message with bytes goes as a request to the bridge's own address instead: the
-// bytes are its body, the keyed message text and the page's address go in its headers. Nor does
-// a reply carry bytes, so a large bytes answer comes as a one-time address, {fetch}, that this
-// world fetches; smaller ones come as base64, {base64}.
+// bytes are its body, the key, the message text and the page's address go in its headers. Nor
+// does a reply carry bytes, so a large bytes answer comes as a one-time address, {fetch}, that
+// this world fetches; smaller ones come as base64, {base64}. A large reply text comes as a token
+// and a count of pieces, {pieces, count}, which this world asks for one message at a time.
 (function () {
   "use strict";
-  // The key goes first: a "key" the page wrote into its message comes later, and the native
-  // side, which keeps the last of equal names, then refuses the message as unkeyed.
-  var keyed = '{"key":' + JSON.stringify("__WEFT_INVOKE_KEY__");
-  var emptyObject = /^\s*}/;
+  var key = "__WEFT_INVOKE_KEY__";
+  var keyed = key + "\n";
   var handler = window.webkit.messageHandlers.weft;
+  var pieceHandler = window.webkit.messageHandlers.weftPiece;
   var dispatch = window.dispatchEvent.bind(window);
   var Custom = window.CustomEvent;
   var send = window.fetch.bind(window);
@@ -35,11 +38,6 @@
 
   function reply(detail) {
     dispatch(new Custom("weft:ipc-reply", { detail: detail }));
-  }
-
-  function withKey(text) {
-    var rest = text.slice(1);
-    return keyed + (emptyObject.test(rest) ? "" : ",") + rest;
   }
 
   // A large bytes answer waits at a one-time address of the shell's own scheme.
@@ -57,13 +55,33 @@
       });
   }
 
+  // A large reply text is asked for a piece at a time, and goes on whole as a text reply does,
+  // joined once with the id before it.
+  function takePieces(id, token, count) {
+    var pieces = [id + " "];
+    function next() {
+      if (pieces.length === count + 1) return reply(pieces.join(""));
+      pieceHandler.postMessage(token).then(
+        function (piece) {
+          pieces.push(piece);
+          next();
+        },
+        function (error) {
+          reply({ id: Number(id), error: reason(error) });
+        }
+      );
+    }
+    next();
+  }
+
   function postText(id, text) {
-    handler.postMessage({ url: location.href, body: withKey(text) }).then(
+    handler.postMessage(keyed + location.href + "\n" + text).then(
       function (answer) {
         // A text passes to the other world as it is, so bytes go on as their base64, which the
         // page's half decodes there.
         if (typeof answer === "string") reply(id + " " + answer);
         else if (typeof answer.fetch === "string") fetchBytes(Number(id), answer.fetch);
+        else if (typeof answer.pieces === "string") takePieces(id, answer.pieces, answer.count);
         else reply("=" + id + " " + answer.base64);
       },
       function (error) {
@@ -73,7 +91,7 @@
   }
 
   function postBytes(id, text, bytes) {
-    var headers = { "X-Weft-Message": encode(withKey(text)), "X-Weft-Page": encode(location.href) };
+    var headers = { "X-Weft-Key": key, "X-Weft-Message": encode(text), "X-Weft-Page": encode(location.href) };
     send(bytesEndpoint, { method: "POST", body: bytes, headers: headers, cache: "no-store" })
       .then(function (response) {
         if (!response.ok) throw new Error(response.statusText);

@@ -13,8 +13,8 @@ namespace {
 
 class LinuxPlatformServices final : public PlatformServices {
  public:
-  Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) const override {
-    return weft::read_whole_file(path);
+  Status read_whole_file(const std::filesystem::path& path, FileContentSink& sink) const override {
+    return weft::read_whole_file(path, sink);
   }
   Result<FolderWatcher> create_folder_watcher(FolderChangeHandler handler) const override {
     return linux_services::create_inotify_watcher(std::move(handler));

@@ -3,16 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <new>
-#include <stdexcept>
 
-#include "os_error.h"
 #include "files.h"
+#include "os_error.h"
 
 namespace weft {
 namespace {
 
-constexpr std::size_t minimum_read = 64 * 1024;
+// Read into one piece of this size, used again for each read: small enough to stay in the
+// processor's cache while the sink makes something of it, large enough for few system calls.
+constexpr std::size_t piece_size = std::size_t{1} << 20;
 
 class FileDescriptor {
  public:
@@ -26,27 +28,9 @@ class FileDescriptor {
   int fd_;
 };
 
-Error out_of_memory() { return make_error("out of memory"); }
-
-// Makes room for at least minimum_read more bytes past `filled`; the new room is zeroed by resize,
-// which costs far less than reading it.
-bool make_room(std::vector<std::uint8_t>& buffer, std::size_t filled) {
-  try {
-    if (buffer.capacity() - filled < minimum_read) {
-      buffer.reserve(std::max(buffer.capacity() * 2, filled + minimum_read));
-    }
-    buffer.resize(buffer.capacity());
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
-
 }  // namespace
 
-Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+Status read_whole_file(const std::filesystem::path& path, FileContentSink& sink) {
   // Opened without blocking: a FIFO would otherwise hold the caller until a writer appears. Only
   // once the descriptor is known to be a regular file does it block again, for plain reads.
   int fd;
@@ -67,33 +51,19 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
     return linux_services::describe_os_error(errno);
   }
 
-  std::vector<std::uint8_t> buffer;
-  if (info.st_size > 0) {
-    // One byte more than the size lets the read that reports the end fit without growing.
-    const auto expected = static_cast<std::uintmax_t>(info.st_size) + 1;
-    if (expected > buffer.max_size()) return out_of_memory();
-    try {
-      buffer.reserve(static_cast<std::size_t>(expected));
-    } catch (const std::bad_alloc&) {
-      return out_of_memory();
-    } catch (const std::length_error&) {
-      return out_of_memory();
-    }
-  }
-
-  std::size_t filled = 0;
+  if (Status expected = sink.expect_size(static_cast<std::uint64_t>(info.st_size)); !expected) return expected;
+  // Not zeroed: every byte the sink sees has been read into it first.
+  const std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[piece_size]);
+  if (!piece) return make_error("out of memory");
   for (;;) {
-    if (buffer.size() == filled && !make_room(buffer, filled)) return out_of_memory();
-    const ssize_t count = ::read(file.get(), buffer.data() + filled, buffer.size() - filled);
+    const ssize_t count = ::read(file.get(), piece.get(), piece_size);
     if (count < 0) {
       if (errno == EINTR) continue;
       return linux_services::describe_os_error(errno);
     }
-    if (count == 0) break;
-    filled += static_cast<std::size_t>(count);
+    if (count == 0) return {};
+    if (Status taken = sink.take({piece.get(), static_cast<std::size_t>(count)}); !taken) return taken;
   }
-  buffer.resize(filled);
-  return buffer;
 }
 
 }  // namespace weft

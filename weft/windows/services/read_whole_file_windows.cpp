@@ -1,15 +1,14 @@
-#include <algorithm>
+#include <memory>
 #include <new>
-#include <stdexcept>
 
 #include "windows_services.h"
 
 namespace weft::windows_services {
 namespace {
 
-constexpr std::size_t minimum_read = 64 * 1024;
-// ReadFile counts in 32 bits.
-constexpr std::size_t largest_read = 1u << 30;
+// Read into one piece of this size, used again for each read: small enough to stay in the
+// processor's cache while the sink makes something of it, large enough for few system calls.
+constexpr DWORD piece_size = DWORD{1} << 20;
 
 class FileHandle {
  public:
@@ -23,25 +22,9 @@ class FileHandle {
   HANDLE handle_;
 };
 
-Error out_of_memory() { return make_error("out of memory"); }
-
-bool make_room(std::vector<std::uint8_t>& buffer, std::size_t filled) {
-  try {
-    if (buffer.capacity() - filled < minimum_read) {
-      buffer.reserve(std::max(buffer.capacity() * 2, filled + minimum_read));
-    }
-    buffer.resize(buffer.capacity());
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-}
-
 }  // namespace
 
-Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+Status read_whole_file(const std::filesystem::path& path, FileContentSink& sink) {
   // Other programs may go on reading, writing, renaming and deleting the file meanwhile; one that
   // holds it open without sharing read access makes this fail with the sharing error.
   const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -51,31 +34,18 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
   // A console or a pipe would wait for input that may never come.
   if (GetFileType(file.get()) != FILE_TYPE_DISK) return make_error("not a regular file");
 
-  std::vector<std::uint8_t> buffer;
-  if (LARGE_INTEGER size{}; GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-    // One byte more than the size lets the read that reports the end fit without growing.
-    const auto expected = static_cast<std::uint64_t>(size.QuadPart) + 1;
-    if (expected > buffer.max_size()) return out_of_memory();
-    try {
-      buffer.reserve(static_cast<std::size_t>(expected));
-    } catch (const std::bad_alloc&) {
-      return out_of_memory();
-    } catch (const std::length_error&) {
-      return out_of_memory();
-    }
-  }
-
-  std::size_t filled = 0;
+  LARGE_INTEGER size{};
+  const std::uint64_t expected = GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 ? size.QuadPart : 0;
+  if (Status reserved = sink.expect_size(expected); !reserved) return reserved;
+  // Not zeroed: every byte the sink sees has been read into it first.
+  const std::unique_ptr<std::uint8_t[]> piece(new (std::nothrow) std::uint8_t[piece_size]);
+  if (!piece) return make_error("out of memory");
   for (;;) {
-    if (buffer.size() == filled && !make_room(buffer, filled)) return out_of_memory();
-    const auto wanted = static_cast<DWORD>(std::min(buffer.size() - filled, largest_read));
     DWORD count = 0;
-    if (!ReadFile(file.get(), buffer.data() + filled, wanted, &count, nullptr)) return last_os_error();
-    if (count == 0) break;
-    filled += count;
+    if (!ReadFile(file.get(), piece.get(), piece_size, &count, nullptr)) return last_os_error();
+    if (count == 0) return {};
+    if (Status taken = sink.take({piece.get(), count}); !taken) return taken;
   }
-  buffer.resize(filled);
-  return buffer;
 }
 
 }  // namespace weft::windows_services

@@ -10,8 +10,8 @@ namespace {
 
 class WindowsPlatformServices final : public PlatformServices {
  public:
-  Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) const override {
-    return windows_services::read_whole_file(path);
+  Status read_whole_file(const std::filesystem::path& path, FileContentSink& sink) const override {
+    return windows_services::read_whole_file(path, sink);
   }
   Result<FolderWatcher> create_folder_watcher(FolderChangeHandler handler) const override {
     return windows_services::create_directory_watcher(std::move(handler));

@@ -33,7 +33,7 @@ Error last_os_error();
 
 // read_whole_file_windows.cpp: opened for reading while others may read, write and delete it.
 // Only files on disk are read; a console, pipe or device is refused without waiting on it.
-Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
+Status read_whole_file(const std::filesystem::path& path, FileContentSink& sink);
 
 // file_system_windows.cpp: paths opened beneath the folder the fs scope admitted them in.
 const FileSystem& windows_file_system();

@@ -142,12 +142,18 @@ class HeadlessBackend final : public detail::Backend {
   // null arguments make the bytes the call's whole body.
   Result<Json> invoke_with_bytes(std::string_view webview_label, std::string_view page_url, std::string_view command,
                                  const Json& args, std::vector<std::uint8_t> bytes);
-  // A raw message from the document at the origin's address, whatever the web view shows; the
-  // reply as the bridge hands it to the page.
+  // A raw message from the document at the origin's address, whatever the web view shows, sent
+  // with the invoke key as the bridge's world sends it; the reply as the bridge hands it to the
+  // page.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body);
   // A raw message with a bytes part beside its text.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body,
                                  std::vector<std::uint8_t> bytes);
+  // A raw message sent with `key` in place of the invoke key, as a script without it would send
+  // one; with bytes beside it when given.
+  detail::PageReply post_message_with_key(const detail::PageOrigin& origin, std::string_view key,
+                                          std::string_view body,
+                                          std::optional<std::vector<std::uint8_t>> bytes = std::nullopt);
   // The web view loads another page: its address moves to `url`, and the page before goes with
   // its listeners as the load commits.
   void navigate(std::string_view webview_label, std::string_view url);
