@@ -24,6 +24,7 @@
 
 #include "dispatch_page_command.h"
 #include "process_peak.h"
+#include "support/held_file_content.h"
 #include "weft/app.h"
 #include "weft/assets.h"
 #include "weft/base64.h"
@@ -100,19 +101,6 @@ void print_report(weft::Json report) {
   std::fflush(stdout);
 }
 
-// The file held whole as bytes, as a plain read makes it.
-class HeldBytes final : public weft::FileContentSink {
- public:
-  weft::Status expect_size(std::uint64_t byte_count) override {
-    bytes.reserve(static_cast<std::size_t>(byte_count));
-    return {};
-  }
-  weft::Status take(std::span<const std::uint8_t> piece) override {
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
-    return {};
-  }
-  std::vector<std::uint8_t> bytes;
-};
 
 // The file read whole, then its base64 made.
 void run_in_memory(const fs::path& file, std::size_t expected_length) {
@@ -122,12 +110,12 @@ void run_in_memory(const fs::path& file, std::size_t expected_length) {
     const auto start = std::chrono::steady_clock::now();
     std::string text;
     {
-      HeldBytes held;
+      test_support::HeldFileContent<std::vector<std::uint8_t>> held;
       if (weft::Status read = services->read_whole_file(file, held); !read) {
         report["failure"] = read.error().message;
         break;
       }
-      text = weft::encode_base64(held.bytes);
+      text = weft::encode_base64(held.content);
     }
     const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
     if (text.size() != expected_length) report["failure"] = "a text of " + std::to_string(text.size());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "page_command_test_app.h"
+#include "support/held_file_content.h"
 #include "support/scratch_folder.h"
 #include "files.h"
 #include "weft/base64.h"
@@ -27,19 +28,9 @@ using namespace std::string_view_literals;
 
 // The platform's read into a plain byte vector, as the tests of the read itself want it.
 weft::Result<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
-  struct HeldBytes final : weft::FileContentSink {
-    weft::Status expect_size(std::uint64_t byte_count) override {
-      bytes.reserve(static_cast<std::size_t>(byte_count));
-      return {};
-    }
-    weft::Status take(std::span<const std::uint8_t> piece) override {
-      bytes.insert(bytes.end(), piece.begin(), piece.end());
-      return {};
-    }
-    std::vector<std::uint8_t> bytes;
-  } held;
+  test_support::HeldFileContent<std::vector<std::uint8_t>> held;
   if (weft::Status read = weft::read_whole_file(path, held); !read) return read.error();
-  return std::move(held.bytes);
+  return std::move(held.content);
 }
 
 class ReadDroppedFileTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/held_file_content.h"
 #include "support/windows_scratch.h"
 #include "weft/native_services.h"
 #include "windows_services.h"
@@ -12,19 +13,9 @@ using windows_test::write_file;
 
 // The platform's read, its pieces put together as a text.
 weft::Result<std::string> read_whole(const fs::path& path) {
-  struct HeldText final : weft::FileContentSink {
-    weft::Status expect_size(std::uint64_t byte_count) override {
-      text.reserve(static_cast<std::size_t>(byte_count));
-      return {};
-    }
-    weft::Status take(std::span<const std::uint8_t> piece) override {
-      text.append(piece.begin(), piece.end());
-      return {};
-    }
-    std::string text;
-  } held;
+  test_support::HeldFileContent<std::string> held;
   if (weft::Status read = weft::native_services()->read_whole_file(path, held); !read) return read.error();
-  return std::move(held.text);
+  return std::move(held.content);
 }
 
 std::string read_as_text(const fs::path& path) {
