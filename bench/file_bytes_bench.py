@@ -33,8 +33,8 @@ def describe(values, unit=""):
 
 def compare(binary, runs, side, baseline):
     results = {side: [], baseline: []}
-    for _ in range(runs):
-        for name in (side, baseline):
+    for pair in range(runs):
+        for name in ((side, baseline) if pair % 2 == 0 else (baseline, side)):
             results[name].append(run(binary, name))
     ratios = [a[0] / b[0] for a, b in zip(results[side], results[baseline])]
     for name in (side, baseline):

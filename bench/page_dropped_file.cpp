@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_page.h"
 #include "dispatch_page_command.h"
 #include "process_peak.h"
 #include "support/held_file_content.h"
@@ -66,23 +67,6 @@ constexpr char page[] = R"(<!doctype html><meta charset="utf-8"><title>dropped f
 })();
 </script>)";
 
-class BenchAssets final : public weft::AssetAccess {
- public:
-  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-    if (path == "/index.html") return std::vector<std::uint8_t>(page, page + std::strlen(page));
-    return std::nullopt;
-  }
-  void for_each(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
-  std::vector<weft::CspHash> page_hashes(std::string_view) const override { return {}; }
-};
-
-weft::CommandGrant local_grant() {
-  weft::CommandGrant grant;
-  grant.context = weft::LocalContext{};
-  grant.windows.push_back(weft::compile_glob_pattern("main").unwrap());
-  return grant;
-}
-
 // Bytes of every value, so the text is no run of one character; written a chunk at a time, so
 // the writing leaves no mark in this process's peak memory.
 void write_file(const fs::path& path, std::size_t size) {
@@ -126,7 +110,8 @@ void run_in_memory(const fs::path& file, std::size_t expected_length) {
 
 void run_through_bridge(const fs::path& file, std::size_t expected_length, std::function<void()> clean_up) {
   weft::GeneratedContext context;
-  context.assets = std::make_unique<BenchAssets>();
+  context.assets = std::make_unique<bench::PageFiles>(
+      bench::PageFiles::Files{{"/index.html", bench::bytes_of(page)}});
   context.config.identifier = "org.example.dropped-file";
   context.config.with_global_page_api = true;
   context.page_api_scripts = weft::builtin_page_api_scripts();
@@ -134,9 +119,7 @@ void run_through_bridge(const fs::path& file, std::size_t expected_length, std::
   window.url = "index.html?path=" + file.string() + "&length=" + std::to_string(expected_length) +
                "&calls=" + std::to_string(warm_up_calls + timed_calls) + "&warm=" + std::to_string(warm_up_calls);
   context.config.windows.push_back(window);
-  for (const char* command : {"report", "cmd_read_dropped_file"}) {
-    (void)weft::insert_command_grants(context.access_table.allowed_commands, command, {local_grant()});
-  }
+  bench::grant_to_main_page(context, {"report", "cmd_read_dropped_file"});
 
   weft::Builder builder;
   // The native process's peak before the first call: what the page and the engine take alone.

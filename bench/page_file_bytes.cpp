@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_page.h"
 #include "weft/app.h"
 #include "weft/assets.h"
 #include "weft/context.h"
@@ -70,27 +71,6 @@ constexpr char page[] = R"(<!doctype html><meta charset="utf-8"><title>file byte
 })();
 </script>)";
 
-class BenchAssets final : public weft::AssetAccess {
- public:
-  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-    if (path == "/index.html") return std::vector<std::uint8_t>(page, page + std::strlen(page));
-    if (path == "/blob.bin") return blob_;
-    return std::nullopt;
-  }
-  void for_each(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
-  std::vector<weft::CspHash> page_hashes(std::string_view) const override { return {}; }
-
- private:
-  std::vector<std::uint8_t> blob_ = std::vector<std::uint8_t>(file_bytes, 'x');
-};
-
-weft::CommandGrant local_grant() {
-  weft::CommandGrant grant;
-  grant.context = weft::LocalContext{};
-  grant.windows.push_back(weft::compile_glob_pattern("main").unwrap());
-  return grant;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,16 +92,15 @@ int main(int argc, char** argv) {
   }
 
   weft::GeneratedContext context;
-  context.assets = std::make_unique<BenchAssets>();
+  context.assets = std::make_unique<bench::PageFiles>(bench::PageFiles::Files{
+      {"/index.html", bench::bytes_of(page)}, {"/blob.bin", std::vector<std::uint8_t>(file_bytes, 'x')}});
   context.config.identifier = "org.example.file-bytes";
   context.config.with_global_page_api = true;
   context.page_api_scripts = weft::builtin_page_api_scripts();
   weft::WindowSettings window;
   window.url = "index.html?mode=" + mode + "&path=" + file.string();
   context.config.windows.push_back(window);
-  for (const char* command : {"report", "plugin:fs|read_file", "plugin:fs|write_file"}) {
-    (void)weft::insert_command_grants(context.access_table.allowed_commands, command, {local_grant()});
-  }
+  bench::grant_to_main_page(context, {"report", "plugin:fs|read_file", "plugin:fs|write_file"});
   weft::GlobalScope scope;
   scope.allow.push_back(weft::make_scope_entry("path", "$DOWNLOAD/**"));
   (void)weft::insert_global_scope(context.access_table, "fs", scope);

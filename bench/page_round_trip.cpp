@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_page.h"
 #include "weft/app.h"
 #include "weft/assets.h"
 #include "weft/native_platform.h"
@@ -48,29 +49,15 @@ constexpr char page[] = R"(<!doctype html><meta charset="utf-8"><title>round tri
 })();
 </script>)";
 
-class PageAsset final : public weft::AssetAccess {
- public:
-  std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-    if (path != "/index.html") return std::nullopt;
-    return std::vector<std::uint8_t>(page, page + std::strlen(page));
-  }
-  void for_each(const std::function<void(std::string_view, std::span<const std::uint8_t>)>&) const override {}
-  std::vector<weft::CspHash> page_hashes(std::string_view) const override { return {}; }
-};
-
 [[noreturn]] void run_shell() {
   weft::GeneratedContext context;
-  context.assets = std::make_unique<PageAsset>();
+  context.assets = std::make_unique<bench::PageFiles>(
+      bench::PageFiles::Files{{"/index.html", bench::bytes_of(page)}});
   weft::WindowSettings window;
   window.width = 1280;
   window.height = 820;
   context.config.windows.push_back(window);
-  weft::CommandGrant grant;
-  grant.context = weft::LocalContext{};
-  grant.windows.push_back(weft::compile_glob_pattern("main").unwrap());
-  for (const char* command : {"echo", "report"}) {
-    (void)weft::insert_command_grants(context.access_table.allowed_commands, command, {grant});
-  }
+  bench::grant_to_main_page(context, {"echo", "report"});
   weft::Builder builder;
   builder.invoke_handler([](weft::Invocation& call) {
     if (call.command() == "echo") {

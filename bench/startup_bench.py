@@ -26,7 +26,6 @@ display of its own. Not part of any test run: figures depend on the machine.
 """
 
 import argparse
-import http.server
 import os
 import shutil
 import signal
@@ -34,7 +33,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -45,62 +43,10 @@ SAMPLES = 5
 SAMPLE_INTERVAL_S = 0.25
 
 # The web application's stand-in: it tells the server once it has loaded.
-APP_PAGE = b"""<!doctype html><html><head><meta charset="utf-8"><title>app</title></head>
+APP_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>app</title></head>
 <body><h1>Web application</h1><script>
-addEventListener("load", () => fetch("/loaded", { method: "POST" }));
+addEventListener("load", () => fetch("/report", { method: "POST", body: "{}" }));
 </script></body></html>"""
-
-
-class AppServer:
-    """Serves /app and notes, in CLOCK_MONOTONIC nanoseconds, when /app is asked for and when the
-    page says it has loaded."""
-
-    def __init__(self):
-        self.app_asked = None
-        self.loaded = threading.Event()
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                if self.path.split("?", 1)[0] != "/app":
-                    return self._send(404, b"")
-                if server.app_asked is None:
-                    server.app_asked = time.monotonic_ns()
-                self._send(200, APP_PAGE)
-
-            def do_POST(self):
-                self.rfile.read(int(self.headers.get("content-length", "0")))
-                self._send(204, b"")
-                if self.path == "/loaded":
-                    server.loaded.set()
-
-            def _send(self, status, body):
-                self.send_response(status)
-                self.send_header("content-type", "text/html; charset=utf-8")
-                self.send_header("content-length", str(len(body)))
-                self.send_header("cache-control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self._server.server_address[1]}"
-
-    def reset(self):
-        self.app_asked = None
-        self.loaded.clear()
-
-    def __enter__(self):
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-        return self
-
-    def __exit__(self, *exc):
-        self._server.shutdown()
-        self._server.server_close()
 
 
 def process_tree(root):
@@ -147,15 +93,15 @@ def sample_memory(root):
 
 def measure(binary, args, server, home):
     """One run of one side in its home folder: its start figures and its settled memory."""
-    server.reset()
+    server.forget()
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-    env.update({"HOME": home, "TESSIVAR_TARGET_URL": server.url})
+    env.update({"HOME": home, "TESSIVAR_TARGET_URL": server.url("")})
     output = open(os.path.join(home, "output.txt"), "w+")
     started = time.monotonic_ns()
     process = subprocess.Popen([binary, *args], env=env, stdout=output, stderr=subprocess.STDOUT,
                                start_new_session=True)
     try:
-        if not server.loaded.wait(60):
+        if not server.wait_for_reports(1, 60):
             output.seek(0)
             raise RuntimeError(f"{binary}: the web application's page never loaded\n{output.read()}")
         output.flush()
@@ -184,7 +130,7 @@ def measure(binary, args, server, home):
             pass
         output.close()
     return {"marks": marks, "first_message_ms": marks["first-message"],
-            "hand_over_ms": (server.app_asked - started) / 1e6,
+            "hand_over_ms": (server.first_asked["/app"] - started) / 1e6,
             "pss_mib": statistics.median(s[0] for s in samples),
             "web_pss_mib": statistics.median(s[1] for s in samples),
             "processes": max(s[2] for s in samples)}
@@ -233,9 +179,9 @@ def main():
     shell, bare = [], []
     homes = [tempfile.mkdtemp(prefix="weft-bench-home-") for _ in range(2)]
     try:
-        with AppServer() as server:
+        with harness.Server({"/app": ("text/html; charset=utf-8", APP_PAGE)}) as server:
             sides = [(shell, options.tessivar, [], homes[0]),
-                     (bare, options.bare, [options.page, server.url + "/app?platform=linux"], homes[1])]
+                     (bare, options.bare, [options.page, server.url("/app?platform=linux")], homes[1])]
             # A first run of each side fills its home's caches (the media framework's plug-in
             # registry among them), as any start after the first finds them; it is not counted.
             for _, binary, args, home in sides:

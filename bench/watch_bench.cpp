@@ -2,7 +2,7 @@
 // app's change handler, the core's delivery and the page listener's script on the headless
 // backend. How soon one new photo arrives, and what a burst of 10,000 new photos in nested folders
 // becomes: which files were announced, how often, in how many events and scripts, and how long
-// until the last one. Run with --benchmark_repetitions to see median, min and max.
+// until the last one; each is repeated and printed as median, min and max.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -109,17 +109,19 @@ void BM_NewPhotoToPageListener(benchmark::State& state) {
     const std::string path = (folder.path() / ("photo" + std::to_string(next++) + ".jpg")).string();
     const std::size_t before = app.backend().page_events().size();
     write_photo(path);
-    deliver_until(
-        app.backend(),
-        [&] {
-          const auto& events = app.backend().page_events();
-          return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
-                             [&](const weft::testing::PageEvent& event) {
-                               return std::find(event.payload.begin(), event.payload.end(), Json(path)) !=
-                                      event.payload.end();
-                             });
-        },
-        std::chrono::seconds(10));
+    const auto arrived = [&] {
+      const auto& events = app.backend().page_events();
+      return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(),
+                         [&](const weft::testing::PageEvent& event) {
+                           return std::find(event.payload.begin(), event.payload.end(), Json(path)) !=
+                                  event.payload.end();
+                         });
+    };
+    deliver_until(app.backend(), arrived, std::chrono::seconds(10));
+    if (!arrived()) {
+      state.SkipWithError("a new photo never reached the page's listener");
+      break;
+    }
   }
 }
 // Median, min and max over repeated runs.

@@ -83,12 +83,15 @@ class Server:
     """Serves `pages` ({path without query: (content type, text)}) and records what it is asked.
 
     requests: every request line's path (with its query), in order.
+    first_asked: for each path asked for (without its query), when it was first asked, in
+    CLOCK_MONOTONIC nanoseconds.
     reports: every JSON body POSTed to /report, in order.
     """
 
     def __init__(self, pages, port=0, certificate=None, host_name="127.0.0.1"):
         self.pages = pages
         self.requests = []
+        self.first_asked = {}
         self.reports = []
         self.host_name = host_name
         self._lock = threading.Lock()
@@ -110,9 +113,11 @@ class Server:
                 pass
 
             def do_GET(self):
+                path = self.path.split("?", 1)[0]
                 with server._lock:
                     server.requests.append(self.path)
-                entry = server.pages.get(self.path.split("?", 1)[0])
+                    server.first_asked.setdefault(path, time.monotonic_ns())
+                entry = server.pages.get(path)
                 if entry is None:
                     return self._send(404, "text/plain", b"not found")
                 content_type, text = entry
@@ -140,6 +145,13 @@ class Server:
         default = {"http": 80, "https": 443}[self.scheme]
         port = "" if self.port == default else f":{self.port}"
         return f"{self.scheme}://{self.host_name}{port}{path}"
+
+    def forget(self):
+        """Forgets what it was asked and told, for the next run against the same server."""
+        with self._lock:
+            self.requests.clear()
+            self.first_asked.clear()
+            self.reports.clear()
 
     def wait_for_request(self, path, timeout=20):
         return wait_until(lambda: path in self.requests, timeout)

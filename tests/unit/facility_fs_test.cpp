@@ -273,8 +273,7 @@ TEST_F(FsFacilityTest, WatchDeliversChangesToThePageCallbackUntilUnwatched) {
   EXPECT_THAT(error_of("unwatch", {{"rid", rid}}), ::testing::HasSubstr("not found"));
 }
 
-// What a debounced watch gathered reaches the page in one script, each kind of change once, and
-// a listener that throws keeps the next one from nothing.
+// What a debounced watch gathered reaches the page in one script, each event's call guarded.
 TEST_F(FsFacilityTest, ADebouncedBurstReachesThePageInOneScript) {
   write_file(downloads / "old.txt", "x");
   const Json rid =

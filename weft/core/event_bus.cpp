@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace weft::detail {
+
+std::string page_list_script_suffix(std::string_view call) {
+  return "].forEach(function(d){try{" + std::string(call) + "}catch(e){setTimeout(function(){throw e})}});";
+}
+
 namespace {
 
 bool reaches(const PageListener& listener, std::string_view event, const EventTarget& target) {
@@ -102,14 +107,15 @@ std::vector<PageDelivery> EventBus::page_deliveries(const std::vector<OutgoingEv
         return d.webview_label == listener.webview_label;
       });
       if (delivery == deliveries.end()) {
-        delivery = deliveries.insert(deliveries.end(), {listener.webview_label, std::string(page_events_script_prefix)});
+        delivery = deliveries.insert(deliveries.end(), {listener.webview_label, std::string(page_list_script_prefix)});
       } else {
         delivery->script += ',';
       }
       append_delivery(delivery->script, event_json, listener, *event.payload);
     }
   }
-  for (PageDelivery& delivery : deliveries) delivery.script += page_events_script_suffix;
+  static const std::string suffix = page_list_script_suffix(page_events_call);
+  for (PageDelivery& delivery : deliveries) delivery.script += suffix;
   return deliveries;
 }
 

@@ -42,13 +42,15 @@ struct PageDelivery {
   std::string script;
 };
 
-// The script hands the page a list of deliveries, {event, id, handler, payload} each; the bridge
-// script defines deliverEvent. A listener that throws does not keep the others from their event:
-// its error is reported on its own.
-inline constexpr std::string_view page_events_script_prefix = "window.__WEFT_INTERNALS__&&[";
-inline constexpr std::string_view page_events_script_suffix =
-    "].forEach(function(d){try{window.__WEFT_INTERNALS__.deliverEvent(d)}"
-    "catch(e){setTimeout(function(){throw e})}});";
+// A script that hands the page a list of JSON items, each to one call of a page function, in
+// order: `call` is that call, a script expression of the item `d`. An item whose call throws does
+// not keep the others from theirs: its error is reported on its own.
+inline constexpr std::string_view page_list_script_prefix = "window.__WEFT_INTERNALS__&&[";
+std::string page_list_script_suffix(std::string_view call);
+
+// Events reach the page as such a list of deliveries, {event, id, handler, payload} each; the
+// bridge script defines deliverEvent.
+inline constexpr std::string_view page_events_call = "window.__WEFT_INTERNALS__.deliverEvent(d)";
 
 // Who would hear an event now.
 struct Audience {

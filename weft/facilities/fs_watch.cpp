@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "app_core.h"
+#include "event_bus.h"
 #include "fs_arguments.h"
 #include "weft/folder_watcher.h"
 
@@ -132,7 +134,7 @@ class WatchState : public std::enable_shared_from_this<WatchState> {
     }
   }
 
-  // A listener that throws keeps the others from nothing: its error is reported on its own.
+  // On the main thread already, so the script goes straight to the web view.
   void send_batch() {
     std::shared_ptr<std::vector<std::string>> batch;
     {
@@ -140,12 +142,11 @@ class WatchState : public std::enable_shared_from_this<WatchState> {
       batch = std::exchange(outbox_, nullptr);
     }
     if (!batch) return;
-    std::string script = "[";
+    std::string script(detail::page_list_script_prefix);
     for (const std::string& event : *batch) script += event + ",";
-    script.back() = ']';
-    script += ".forEach(function(e){try{window.__WEFT_INTERNALS__.runCallback(" + std::to_string(callback_) +
-              ",e)}catch(x){setTimeout(function(){throw x})}});";
-    (void)webview_.eval(script);
+    script.pop_back();
+    script += detail::page_list_script_suffix("window.__WEFT_INTERNALS__.runCallback(" + std::to_string(callback_) + ",d)");
+    (void)detail::core_of(app_).backend().eval(webview_.label(), script);
   }
 
   const AppHandle app_;

@@ -90,14 +90,18 @@
 
   // A call whose argument `key` is bytes (a Uint8Array or an ArrayBuffer): small ones go in the
   // arguments, large ones beside them, where the command finds them when the key is absent.
-  async function invokeWithBytes(cmd, args, key, data) {
-    const bytes = asBytes(data);
-    if (mockHandler || bytes.byteLength <= inlineBytesLimit) {
-      const withBytes = Object.assign({}, args);
-      withBytes[key] = bytesValue(bytes);
-      return mockHandler ? mockHandler(cmd, withBytes) : send(cmd, withBytes);
+  function invokeWithBytes(cmd, args, key, data) {
+    try {
+      const bytes = asBytes(data);
+      if (mockHandler || bytes.byteLength <= inlineBytesLimit) {
+        const withBytes = Object.assign({}, args);
+        withBytes[key] = bytesValue(bytes);
+        return mockHandler ? Promise.resolve(mockHandler(cmd, withBytes)) : send(cmd, withBytes);
+      }
+      return send(cmd, args, bytes);
+    } catch (error) {
+      return Promise.reject(error);
     }
-    return send(cmd, args, bytes);
   }
 
   // The native side calls this, in the main world, once per page listener.

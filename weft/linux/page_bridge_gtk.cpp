@@ -118,10 +118,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
     }
     std::string text = encode_base64(content);
     std::vector<std::uint8_t>().swap(content);
-    GObjectPtr<JSCValue> encoded(text_value(bytes_holding(std::move(text))));
-    JSCValue* object = jsc_value_new_object(context_, nullptr, nullptr);
-    jsc_value_object_set_property(object, "base64", encoded.get());
-    return object;
+    return object_with("base64", std::move(text));
   }
 
   // The text is handed to the engine as it is held (taken over), without another copy here.
@@ -280,8 +277,9 @@ Result<std::vector<std::uint8_t>> request_body(WebKitURISchemeRequest* request, 
   const goffset announced = headers ? soup_message_headers_get_content_length(headers) : 0;
   constexpr std::size_t chunk = std::size_t{1} << 20;
   std::size_t filled = 0;
+  // One byte past the announced length, so the read that finds the end needs no larger buffer.
   bytes.resize(announced > 0 && static_cast<std::size_t>(announced) <= detail::max_page_bytes
-                   ? static_cast<std::size_t>(announced)
+                   ? static_cast<std::size_t>(announced) + 1
                    : chunk);
   for (;;) {
     if (filled == bytes.size()) {

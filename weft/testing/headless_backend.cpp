@@ -71,8 +71,8 @@ Status HeadlessBackend::eval(std::string_view webview_label, const std::string& 
 }
 
 void HeadlessBackend::record(std::string_view webview_label, std::string script) {
-  const std::string_view prefix = detail::page_events_script_prefix;
-  const std::string_view suffix = detail::page_events_script_suffix;
+  const std::string_view prefix = detail::page_list_script_prefix;
+  static const std::string suffix = detail::page_list_script_suffix(detail::page_events_call);
   if (!script.starts_with(prefix) || !script.ends_with(suffix)) {
     scripts_[std::string(webview_label)].push_back(std::move(script));
     return;
@@ -192,11 +192,6 @@ detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin
   return post_message_with_key(origin, host_->invoke_key(), body);
 }
 
-detail::PageReply HeadlessBackend::post_message(const detail::PageOrigin& origin, std::string_view body,
-                                                std::vector<std::uint8_t> bytes) {
-  return post_message_with_key(origin, host_->invoke_key(), body, std::move(bytes));
-}
-
 detail::PageReply HeadlessBackend::post_message_with_key(const detail::PageOrigin& origin, std::string_view key,
                                                          std::string_view body,
                                                          std::optional<std::vector<std::uint8_t>> bytes) {
@@ -215,8 +210,7 @@ detail::PageReply HeadlessBackend::send_call(std::string_view webview_label, std
   show_address(webview_label, page_url);
   const detail::PageOrigin origin{window_label, std::string(webview_label), std::string(page_url)};
   const Json message = {{"cmd", command}, {"args", args}};
-  if (bytes) return post_message(origin, message.dump(), std::move(*bytes));
-  return post_message(origin, message.dump());
+  return post_message_with_key(origin, host_->invoke_key(), message.dump(), std::move(bytes));
 }
 
 void HeadlessBackend::show_address(std::string_view webview_label, std::string_view url) {
@@ -237,21 +231,22 @@ Result<Json> reply_value(const std::string& reply_text) {
   return make_error(error.is_string() ? error.get<std::string>() : error.dump());
 }
 
+Result<Json> json_reply_value(const detail::PageReply& reply) {
+  if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
+  return reply_value(std::get<std::string>(reply));
+}
+
 }  // namespace
 
 Result<Json> HeadlessBackend::invoke(std::string_view webview_label, std::string_view page_url,
                                      std::string_view command, const Json& args) {
-  detail::PageReply reply = send_call(webview_label, page_url, command, args);
-  if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
-  return reply_value(std::get<std::string>(reply));
+  return json_reply_value(send_call(webview_label, page_url, command, args));
 }
 
 Result<Json> HeadlessBackend::invoke_with_bytes(std::string_view webview_label, std::string_view page_url,
                                                 std::string_view command, const Json& args,
                                                 std::vector<std::uint8_t> bytes) {
-  detail::PageReply reply = send_call(webview_label, page_url, command, args, std::move(bytes));
-  if (!std::holds_alternative<std::string>(reply)) return make_error("the call resolved to bytes, not to JSON");
-  return reply_value(std::get<std::string>(reply));
+  return json_reply_value(send_call(webview_label, page_url, command, args, std::move(bytes)));
 }
 
 Result<std::vector<std::uint8_t>> HeadlessBackend::invoke_for_bytes(std::string_view webview_label,

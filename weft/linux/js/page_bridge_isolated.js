@@ -40,15 +40,20 @@
     dispatch(new Custom("weft:ipc-reply", { detail: detail }));
   }
 
-  // A large bytes answer waits at a one-time address of the shell's own scheme.
-  function fetchBytes(id, address) {
-    send(address, { cache: "no-store" })
+  // A response of the shell's own scheme answers call `id`: bytes go on as a Uint8Array, a text
+  // as a text reply.
+  function answerFrom(id, responded) {
+    responded
       .then(function (response) {
         if (!response.ok) throw new Error(response.statusText);
-        return response.arrayBuffer();
-      })
-      .then(function (buffer) {
-        reply({ id: id, bytes: new Bytes(buffer) });
+        if (response.headers.get("Content-Type") === "application/octet-stream") {
+          return response.arrayBuffer().then(function (buffer) {
+            reply({ id: id, bytes: new Bytes(buffer) });
+          });
+        }
+        return response.text().then(function (answer) {
+          reply(id + " " + answer);
+        });
       })
       .catch(function (error) {
         reply({ id: id, error: reason(error) });
@@ -80,7 +85,7 @@
         // A text passes to the other world as it is, so bytes go on as their base64, which the
         // page's half decodes there.
         if (typeof answer === "string") reply(id + " " + answer);
-        else if (typeof answer.fetch === "string") fetchBytes(Number(id), answer.fetch);
+        else if (typeof answer.fetch === "string") answerFrom(Number(id), send(answer.fetch, { cache: "no-store" }));
         else if (typeof answer.pieces === "string") takePieces(id, answer.pieces, answer.count);
         else reply("=" + id + " " + answer.base64);
       },
@@ -92,21 +97,7 @@
 
   function postBytes(id, text, bytes) {
     var headers = { "X-Weft-Key": key, "X-Weft-Message": encode(text), "X-Weft-Page": encode(location.href) };
-    send(bytesEndpoint, { method: "POST", body: bytes, headers: headers, cache: "no-store" })
-      .then(function (response) {
-        if (!response.ok) throw new Error(response.statusText);
-        if (response.headers.get("Content-Type") === "application/octet-stream") {
-          return response.arrayBuffer().then(function (buffer) {
-            reply({ id: id, bytes: new Bytes(buffer) });
-          });
-        }
-        return response.text().then(function (answer) {
-          reply(id + " " + answer);
-        });
-      })
-      .catch(function (error) {
-        reply({ id: id, error: reason(error) });
-      });
+    answerFrom(id, send(bytesEndpoint, { method: "POST", body: bytes, headers: headers, cache: "no-store" }));
   }
 
   window.addEventListener(

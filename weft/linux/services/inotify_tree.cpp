@@ -242,8 +242,11 @@ std::optional<InotifyTree::Entry> InotifyTree::entry_of(const inotify_event& eve
   return Entry{folder.path / name, (event.mask & IN_ISDIR) && folder.whole};
 }
 
+// The events of a name that comes or goes, rather than of what it names.
+constexpr std::uint32_t name_events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
 bool InotifyTree::walked_already(const inotify_event& event, const Entry& entry) {
-  if (!(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))) return false;
+  if (!(event.mask & name_events)) return false;
   const bool walked = walked_.erase(entry.path.native()) > 0;
   return walked && (event.mask & (IN_CREATE | IN_MOVED_TO));
 }
@@ -253,7 +256,7 @@ void InotifyTree::handle_entry_event(const inotify_event& event, const Entry& en
   if (walked_already(event, entry)) return;
   // A name that goes or comes ends what was written under it: a file moved away or removed while
   // open is no longer at that path.
-  if (event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) unclosed_writes_.erase(entry.path.native());
+  if (event.mask & name_events) unclosed_writes_.erase(entry.path.native());
   // A folder that arrives is announced once it and everything below it is watched, so whoever
   // hears of it can rely on changes inside it being reported.
   if (event.mask & IN_CREATE) {

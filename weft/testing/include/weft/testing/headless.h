@@ -146,9 +146,6 @@ class HeadlessBackend final : public detail::Backend {
   // with the invoke key as the bridge's world sends it; the reply as the bridge hands it to the
   // page.
   detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body);
-  // A raw message with a bytes part beside its text.
-  detail::PageReply post_message(const detail::PageOrigin& origin, std::string_view body,
-                                 std::vector<std::uint8_t> bytes);
   // A raw message sent with `key` in place of the invoke key, as a script without it would send
   // one; with bytes beside it when given.
   detail::PageReply post_message_with_key(const detail::PageOrigin& origin, std::string_view key,
